@@ -1,0 +1,106 @@
+#include "app/JobScheduler.h"
+
+#include "ports/IClock.h"
+#include "ports/IHeadlineList.h"
+#include "ports/ISoundPlayer.h"
+
+CJobScheduler::CJobScheduler(CJobs jobs, IHeadlineLists& lists, ISoundPlayer& sound, const IClock& clock)
+    : m_jobs(jobs), m_lists(lists), m_sound(sound), m_clock(clock)
+{
+}
+
+void CJobScheduler::SetAlertSound(bool on, int intervalSeconds)
+{
+    m_alertSoundOn = on;
+    m_alertInterval = intervalSeconds;
+}
+
+void CJobScheduler::AlertWhenDue(int rows, std::time_t& lastTime, const char* sound)
+{
+    std::time_t now = m_clock.Now();
+    if (rows > 0 && now - lastTime > m_alertInterval) {
+        lastTime = now;
+        m_sound.PlayAsync(sound);
+    }
+}
+
+void CJobScheduler::OnIdle(long count)
+{
+    if (count < 2) {
+        return;
+    }
+    if (m_alertSoundOn) {
+        IHeadlineList* notify = m_lists.NotifyList();
+        IHeadlineList* custom = m_lists.CustomList();
+        AlertWhenDue(notify ? notify->RowCount() : 0, m_lastDownTime, "Down.wav");
+        AlertWhenDue(custom ? custom->RowCount() : 0, m_lastNotifyTime, "Notify.wav");
+    }
+    if (CJob* job = CurrentJob()) {
+        job->Step();
+    }
+}
+
+CJob* CJobScheduler::CurrentJob() const
+{
+    switch (m_jobCode) {
+    case kJobSectorDirectory:
+        return &m_jobs.sectors;
+    case kJobIndustryDirectory:
+        return &m_jobs.industries;
+    case kJobSecurityDirectory:
+        return &m_jobs.securities;
+    case kJobHeadlines:
+        return m_running == 1 ? &m_jobs.headlines : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool CJobScheduler::JobCurrent() const
+{
+    return CurrentJob() != nullptr;
+}
+
+bool CJobScheduler::CurrentJobWaiting() const
+{
+    CJob* job = CurrentJob();
+    return job && job->WaitingForTransfer();
+}
+
+bool CJobScheduler::HandleThreadMessage(int message)
+{
+    // A directory button starts its idle job, and also makes a run that another job interrupted current
+    // again, so that it resumes where it was instead of staying paused for good.
+    auto startDirectory = [this](CDirectoryJob& job, int code) {
+        job.Start();
+        m_jobCode = code;
+    };
+    switch (message) {
+    case kMsgStartSectorDir:
+        startDirectory(m_jobs.sectors, kJobSectorDirectory);
+        return true;
+    case kMsgStartIndustryDir:
+        startDirectory(m_jobs.industries, kJobIndustryDirectory);
+        return true;
+    case kMsgStartSecurityDir:
+        startDirectory(m_jobs.securities, kJobSecurityDirectory);
+        return true;
+    case kMsgRun:
+        m_jobCode = kJobHeadlines;
+        m_running = 1;
+        return true;
+    case kMsgStop:
+        m_running = 0;
+        return true;
+    case kMsgClearMainList:
+        if (IHeadlineList* main = m_lists.MainList()) {
+            main->DeleteAll();
+        }
+        return true;
+    case kMsgPlaySound:
+        m_sound.PlaySync("Down.wav");
+        return true;
+    default:
+        return false;
+    }
+}

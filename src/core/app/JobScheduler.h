@@ -1,0 +1,60 @@
+#pragma once
+
+#include <ctime>
+
+#include "app/Job.h"
+#include "app/JobCodes.h"
+
+class IClock;
+class IHeadlineLists;
+class ISoundPlayer;
+
+// The job code, the running flag and the alert-sound times, with the idle rule and the thread messages
+// that start and stop jobs. The four jobs are owned by the application.
+class CJobScheduler : public IJobControl
+{
+public:
+    struct CJobs
+    {
+        CDirectoryJob& sectors;
+        CDirectoryJob& industries;
+        CDirectoryJob& securities;
+        CJob& headlines;
+    };
+
+    CJobScheduler(CJobs jobs, IHeadlineLists& lists, ISoundPlayer& sound, const IClock& clock);
+
+    // One idle pass: nothing for counts 0 and 1, then the alert sounds when due, then one step.
+    void OnIdle(long count);
+    // Handles the messages that act on jobs, the main list and the sound; false for the three
+    // View messages, which open windows and are the window side's.
+    bool HandleThreadMessage(int message);
+
+    int JobCode() const override { return m_jobCode; }
+    void SetJobCode(int code) override { m_jobCode = code; }
+    int Running() const { return m_running; }
+
+    // A job is current: the idle driver keeps stepping.
+    bool JobCurrent() const;
+    // The current job waits for a transfer: the idle driver may sleep until woken.
+    bool CurrentJobWaiting() const;
+
+    bool AlertSoundOn() const { return m_alertSoundOn; }
+    int AlertInterval() const { return m_alertInterval; }
+    void SetAlertSound(bool on, int intervalSeconds);
+
+private:
+    CJob* CurrentJob() const;
+    void AlertWhenDue(int rows, std::time_t& lastTime, const char* sound);
+
+    CJobs m_jobs;
+    IHeadlineLists& m_lists;
+    ISoundPlayer& m_sound;
+    const IClock& m_clock;
+    int m_jobCode = kJobNone;
+    int m_running = 0;
+    std::time_t m_lastDownTime = 0;
+    std::time_t m_lastNotifyTime = 0;
+    bool m_alertSoundOn = true;
+    int m_alertInterval = 10;
+};

@@ -1,0 +1,36 @@
+#include "app/Settings.h"
+
+#include "ports/IProfile.h"
+
+namespace {
+const char* const kSection = "Settings";
+
+std::string Text(IProfile& profile, const char* name, const std::string& fallback)
+{
+    return profile.GetString(kSection, name, fallback);
+}
+
+long Seconds(IProfile& profile, const char* name, long fallback)
+{
+    int value = profile.GetInt(kSection, name, static_cast<int>(fallback));
+    return value > 0 ? value : fallback;
+}
+} // namespace
+
+CSettings LoadSettings(IProfile& profile)
+{
+    CSettings defaults;
+    CSettings s;
+    s.quoteHost = Text(profile, "QuoteHost", defaults.quoteHost);
+    s.directoryHost = Text(profile, "DirectoryHost", defaults.directoryHost);
+    s.webHost = Text(profile, "WebHost", defaults.webHost);
+    s.downloadPlace = Text(profile, "DownloadPlace", defaults.downloadPlace);
+    s.supportAddress = Text(profile, "SupportAddress", defaults.supportAddress);
+    s.homePage = Text(profile, "HomePage", defaults.homePage);
+    s.dbPassword = Text(profile, "DbPassword", defaults.dbPassword);
+    s.dbConnection = Text(profile, "DbConnection", defaults.dbConnection);
+    s.connectTimeoutSeconds = Seconds(profile, "ConnectTimeout", defaults.connectTimeoutSeconds);
+    s.lowSpeedTimeoutSeconds = Seconds(profile, "LowSpeedTimeout", defaults.lowSpeedTimeoutSeconds);
+    s.transferTimeoutSeconds = Seconds(profile, "TransferTimeout", defaults.transferTimeoutSeconds);
+    return s;
+}

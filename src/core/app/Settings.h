@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+class IProfile;
+
+// Settings the original program kept as constants: hosts, addresses, the database password, time-outs.
+// They live in the profile section "Settings"; the defaults point at the local finance site.
+struct CSettings
+{
+    std::string quoteHost = "127.0.0.1:8642";
+    std::string directoryHost = "127.0.0.1:8642";
+    std::string webHost = "127.0.0.1:8642";
+    std::string downloadPlace = "the Corbanek web site";
+    std::string supportAddress = "support@corbanek.example";
+    std::string homePage = "http://127.0.0.1:8642/";
+    std::string dbPassword = "gHoRbUcXe";
+    // {path} and {password} are replaced; another ODBC driver can be named here.
+    std::string dbConnection = "Driver=SQLite3;Database={path};NoCreat=1;PWD={password};";
+    long connectTimeoutSeconds = 10;
+    long lowSpeedTimeoutSeconds = 20; // a transfer slower than 1 byte/s for this long fails
+    long transferTimeoutSeconds = 60;
+};
+
+CSettings LoadSettings(IProfile& profile);

@@ -1,0 +1,67 @@
+#include "storage/Database.h"
+
+#include <memory>
+
+std::vector<std::string> CDatabase::ReadTexts(const CStatement& statement, const CDbParams& params, int column,
+                                              int capacity)
+{
+    std::vector<std::string> texts;
+    for (auto& row : ReadRows(statement, params, {column}, {capacity})) {
+        texts.push_back(std::move(row[0]));
+    }
+    return texts;
+}
+
+std::vector<std::vector<std::string>> CDatabase::ReadRows(const CStatement& statement, const CDbParams& params,
+                                                          const std::vector<int>& columns,
+                                                          const std::vector<int>& capacities)
+{
+    std::vector<std::vector<std::string>> rows;
+    CDbConnection& connection = On(statement);
+    if (!connection.Execute(statement.text, params)) {
+        return rows;
+    }
+    std::vector<std::unique_ptr<char[]>> buffers;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        buffers.emplace_back(new char[capacities[i]]());
+        connection.BindText(columns[i], buffers[i].get(), capacities[i]);
+    }
+    for (;;) {
+        // A NULL leaves its buffer alone, so each row starts from empty texts.
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            buffers[i][0] = '\0';
+        }
+        if (!connection.Fetch()) {
+            break;
+        }
+        std::vector<std::string> row;
+        for (auto& buffer : buffers) {
+            row.emplace_back(buffer.get());
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::int32_t CDatabase::Count(const CStatement& statement)
+{
+    std::int32_t count = 0;
+    CDbConnection& connection = On(statement);
+    if (connection.Execute(statement.text)) {
+        connection.BindLong(1, &count);
+        connection.Fetch();
+    }
+    return count;
+}
+
+bool CDatabase::Exists(const CStatement& statement, const CDbParams& params)
+{
+    CDbConnection& connection = On(statement);
+    return connection.Execute(statement.text, params) && connection.Fetch();
+}
+
+std::string CDatabase::ReadPrefsSector()
+{
+    std::vector<std::string> values = ReadTexts(Sql::kPrefsSectorRead, {}, 2, Sql::kPrefsStringCapacity);
+    return values.empty() ? std::string() : values.front();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sql.h>
+
+class CLogFile;
+
+// A value for one '?' marker of a statement: a text or a 32-bit integer. Always bound, never spliced.
+class CDbValue
+{
+public:
+    CDbValue(std::string text) : m_isText(true), m_text(std::move(text)) {}
+    CDbValue(const char* text) : m_isText(true), m_text(text) {}
+    CDbValue(std::int32_t number) : m_isText(false), m_number(number) {}
+
+    bool IsText() const { return m_isText; }
+    const std::string& Text() const { return m_text; }
+    std::int32_t Number() const { return m_number; }
+
+private:
+    bool m_isText;
+    std::string m_text;
+    std::int32_t m_number = 0;
+};
+
+using CDbParams = std::vector<CDbValue>;
+
+// One ODBC connection holding exactly one current statement, replaced by every Execute.
+class CDbConnection
+{
+public:
+    // connectionTemplate names the driver; "{path}" and "{password}" in it are replaced at Connect.
+    CDbConnection(CLogFile& log, std::string connectionTemplate, std::string password);
+    ~CDbConnection();
+    CDbConnection(const CDbConnection&) = delete;
+    CDbConnection& operator=(const CDbConnection&) = delete;
+
+    bool Connect(const std::string& path);
+    // Runs one statement; a failure writes the driver's message and the text to the log.
+    bool Execute(const std::string& text, const CDbParams& params = {});
+    // The buffer is cut to capacity - 1 characters and stays untouched for NULL values and missing rows.
+    bool BindText(int column, char* buffer, int capacity);
+    bool BindLong(int column, std::int32_t* target);
+    bool Fetch();
+
+    SQLRETURN LastReturnCode() const { return m_lastReturn; }
+
+private:
+    void FreeStatement();
+
+    CLogFile& m_log;
+    std::string m_template;
+    std::string m_password;
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    SQLLEN m_indicator = 0; // shared by every column bound on this connection
+    SQLRETURN m_lastReturn = SQL_SUCCESS;
+    bool m_connected = false;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+// Every statement the program issues, with the connection it runs on. Values typed by the user or taken
+// from a page are '?' markers, bound at Execute. Result capacities are those of the columns' bindings.
+
+enum class EConnection
+{
+    Primary,
+    Secondary,
+};
+
+struct CStatement
+{
+    const char* text;
+    EConnection connection;
+};
+
+namespace Sql {
+// Capacities of the bound result columns (characters read plus the terminating zero).
+constexpr int kUrlCapacity = 256;
+constexpr int kPrefsStringCapacity = 64;
+constexpr int kSourceCapacity = 128;
+constexpr int kPhraseCapacity = 256;
+constexpr int kSymbolCapacity = 16;
+constexpr int kCustomDialogSymbolCapacity = 8;
+constexpr int kSectorCapacity = 32;
+constexpr int kSectorUrlCapacity = 32;
+constexpr int kIndustryCapacity = 64;
+constexpr int kIndustryUrlCapacity = 32;
+constexpr int kNameCapacity = 64;
+
+// NEWS
+constexpr CStatement kNewsLookup{"SELECT * FROM NEWS WHERE symbol = ? AND news = ?", EConnection::Primary};
+constexpr CStatement kNewsInsert{"INSERT INTO NEWS (symbol, news, url) VALUES (?, ?, ?)", EConnection::Primary};
+constexpr CStatement kNewsDeleteAll{"DELETE FROM NEWS", EConnection::Primary};
+
+// Prefs
+constexpr CStatement kPrefsSectorRead{"SELECT * FROM Prefs WHERE Param='SectorDropMenuCtrl'", EConnection::Primary};
+constexpr CStatement kPrefsSectorUpdate{"UPDATE Prefs SET String = ? WHERE Param='SectorDropMenuCtrl'",
+                                        EConnection::Primary};
+
+// NewsSource
+constexpr CStatement kSourcesForJob{"SELECT * FROM NEWSSOURCE", EConnection::Primary};
+constexpr CStatement kSourcesForList{"SELECT Source FROM NewsSource", EConnection::Secondary};
+constexpr CStatement kSourceInsert{"INSERT INTO NewsSource (Source) VALUES (?)", EConnection::Primary};
+constexpr CStatement kSourceDelete{"DELETE FROM NewsSource WHERE Source = ?", EConnection::Secondary};
+
+// Notification
+constexpr CStatement kPhrasesForJob{"SELECT * FROM Notification WHERE sector = ?", EConnection::Primary};
+constexpr CStatement kPhrasesForList{"SELECT phrase FROM Notification WHERE sector = ?", EConnection::Secondary};
+constexpr CStatement kPhraseDelete{"DELETE FROM Notification WHERE sector = ? AND phrase = ?", EConnection::Secondary};
+constexpr CStatement kPhraseInsert{"INSERT INTO Notification (sector, phrase) VALUES (?, ?)", EConnection::Secondary};
+
+// Custom
+constexpr CStatement kCustomForJob{"SELECT Security FROM Custom", EConnection::Primary};
+constexpr CStatement kCustomForList{"SELECT * FROM Custom Order By Security", EConnection::Secondary};
+constexpr CStatement kCustomInsert{"INSERT INTO Custom (Security) VALUES (?)", EConnection::Secondary};
+constexpr CStatement kCustomDelete{"DELETE FROM Custom WHERE Security = ?", EConnection::Secondary};
+constexpr CStatement kCustomDeleteAll{"Delete From Custom", EConnection::Primary};
+
+// MarketGuideSectors
+constexpr CStatement kSectorsDeleteAll{"Delete FROM MarketGuideSectors", EConnection::Primary};
+constexpr CStatement kSectorInsert{"INSERT INTO MarketGuideSectors (Sector, SectorURL) VALUES (?, ?)",
+                                   EConnection::Secondary};
+constexpr CStatement kSectorsForIndustryJob{"SELECT * FROM MarketGuideSectors", EConnection::Primary};
+constexpr CStatement kSectorsForList{"SELECT * FROM MarketGuideSectors", EConnection::Secondary};
+constexpr CStatement kSectorsCount{"SELECT COUNT (*) FROM MarketGuideSectors", EConnection::Secondary};
+
+// MarketGuideIndustries
+constexpr CStatement kIndustriesDeleteAll{"DELETE FROM MarketGuideIndustries", EConnection::Secondary};
+constexpr CStatement kIndustryInsert{
+    "INSERT INTO MarketGuideIndustries (Sector, Industry, IndustryURL) VALUES (?, ?, ?)", EConnection::Secondary};
+constexpr CStatement kIndustriesForSecurityJob{"SELECT * FROM MarketGuideIndustries", EConnection::Primary};
+constexpr CStatement kIndustriesForList{"SELECT * FROM MarketGuideIndustries", EConnection::Secondary};
+constexpr CStatement kIndustriesCount{"SELECT COUNT (*) FROM MarketGuideIndustries", EConnection::Secondary};
+
+// MarketGuide
+constexpr CStatement kSecuritiesDeleteAll{"Delete FROM MarketGuide", EConnection::Primary};
+constexpr CStatement kSecurityInsert{"INSERT INTO MarketGuide (sector, industry, name, security) VALUES (?, ?, ?, ?)",
+                                     EConnection::Secondary};
+constexpr CStatement kSecuritiesOfSector{"SELECT * FROM MarketGuide WHERE Sector = ? ORDER BY Security",
+                                         EConnection::Primary};
+constexpr CStatement kSecuritiesForList{"SELECT * FROM MarketGuide", EConnection::Secondary};
+constexpr CStatement kSecuritiesCount{"SELECT COUNT (*) FROM MarketGuide", EConnection::Secondary};
+} // namespace Sql

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CDatabase;
+
+// The small table operations the dialogs and the directory jobs share. The fill operations return what a
+// list shows; the window puts it in its own control.
+
+struct CCustomListItem
+{
+    std::string symbol;
+    int image = 0; // the row's position modulo 7
+};
+
+bool AddIndustryRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& url);
+bool AddSecurityRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& name,
+                    const std::string& security);
+std::vector<std::string> FillPhraseList(CDatabase& db, const std::string& sector);
+bool AddPhrase(CDatabase& db, const std::string& sector, const std::string& phrase);
+bool DeletePhrase(CDatabase& db, const std::string& sector, const std::string& phrase);
+std::vector<std::string> FillNewsSourceList(CDatabase& db);
+bool DeleteNewsSource(CDatabase& db, const std::string& source);
+bool AddCustomSymbol(CDatabase& db, const std::string& symbol);
+std::vector<CCustomListItem> FillCustomList(CDatabase& db);
+bool DeleteCustomSymbol(CDatabase& db, const std::string& symbol);

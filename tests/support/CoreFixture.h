@@ -1,0 +1,41 @@
+#pragma once
+
+// A job context on a fresh copy of the supplied database, with fakes behind every port.
+
+#include <memory>
+
+#include "FakePorts.h"
+#include "TestSupport.h"
+#include "app/JobContext.h"
+
+struct CCoreFixture
+{
+    CTempDir dir;
+    std::string dbPath = FreshDatabase(dir);
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection primary{log, DefaultConnectionTemplate(), "gHoRbUcXe"};
+    CDbConnection secondary{log, DefaultConnectionTemplate(), "gHoRbUcXe"};
+    CDatabase db{primary, secondary};
+    CFakeProfile profile;
+    CFakeStatusBar status;
+    CFakePrompter prompter;
+    CFakeSound sound;
+    CFakeClock clock;
+    CFakeWaitCursor waitCursor;
+    CFakeWaker waker;
+    CFakeLists lists;
+    CFakeJobControl jobs;
+    CSettings settings;
+    CJobContext context{db, log, profile, status, prompter, sound, clock, waitCursor, waker, lists, jobs, settings};
+
+    CCoreFixture()
+    {
+        primary.Connect(dbPath);
+        secondary.Connect(dbPath);
+    }
+    std::string LogText()
+    {
+        log.Flush();
+        return ReadFile(dir.File("Log.txt"));
+    }
+};

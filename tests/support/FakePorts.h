@@ -1,0 +1,137 @@
+#pragma once
+
+// Fakes behind the core's ports: they record what they were asked.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/Job.h"
+#include "ports/IClock.h"
+#include "ports/IHeadlineList.h"
+#include "ports/IProfile.h"
+#include "ports/IPrompter.h"
+#include "ports/ISoundPlayer.h"
+#include "ports/IStatusBar.h"
+#include "ports/IWaitCursor.h"
+#include "ports/IWaker.h"
+
+#include <atomic>
+#include <map>
+
+class CFakeProfile : public IProfile
+{
+public:
+    int GetInt(const std::string& section, const std::string& name, int defaultValue) override
+    {
+        auto it = ints.find({section, name});
+        return it == ints.end() ? defaultValue : it->second;
+    }
+    std::string GetString(const std::string& section, const std::string& name, const std::string& defaultValue) override
+    {
+        auto it = strings.find({section, name});
+        return it == strings.end() ? defaultValue : it->second;
+    }
+    bool SetInt(const std::string& section, const std::string& name, int value) override
+    {
+        ints[{section, name}] = value;
+        return true;
+    }
+    bool SetString(const std::string& section, const std::string& name, const std::string& value) override
+    {
+        strings[{section, name}] = value;
+        return true;
+    }
+
+    std::map<std::pair<std::string, std::string>, int> ints;
+    std::map<std::pair<std::string, std::string>, std::string> strings;
+};
+
+class CFakeStatusBar : public IStatusBar
+{
+public:
+    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void SetPaneText(int pane, const std::string& text) override { panes[pane] = text; }
+
+    std::vector<std::string> statusTexts;
+    std::map<int, std::string> panes;
+};
+
+class CFakeList : public IHeadlineList
+{
+public:
+    int RowCount() const override { return static_cast<int>(rows.size()); }
+    void AppendRow(const CListRow& row) override { rows.push_back(row); }
+    void DeleteAll() override { rows.clear(); }
+
+    std::vector<CListRow> rows;
+};
+
+class CFakeLists : public IHeadlineLists
+{
+public:
+    IHeadlineList* MainList() override { return mainOpen ? &main : nullptr; }
+    IHeadlineList* NotifyList() override { return &notify; }
+    IHeadlineList* CustomList() override { return &custom; }
+
+    CFakeList main;
+    CFakeList notify;
+    CFakeList custom;
+    bool mainOpen = true;
+};
+
+class CFakePrompter : public IPrompter
+{
+public:
+    void Message(const std::string& text, EPromptIcon icon) override { messages.emplace_back(text, icon); }
+    bool AskYesNo(const std::string& text, EPromptIcon icon) override
+    {
+        messages.emplace_back(text, icon);
+        return answer;
+    }
+
+    std::vector<std::pair<std::string, EPromptIcon>> messages;
+    bool answer = true;
+};
+
+// Records every sound in order; "async:" or "sync:" tells how it was asked for.
+class CFakeSound : public ISoundPlayer
+{
+public:
+    void PlayAsync(const std::string& name) override { played.push_back("async:" + name); }
+    void PlaySync(const std::string& name) override { played.push_back("sync:" + name); }
+    bool SyncPending() const override { return false; }
+
+    std::vector<std::string> played;
+};
+
+class CFakeClock : public IClock
+{
+public:
+    std::time_t Now() const override { return now; }
+    std::time_t now = 1000000;
+};
+
+class CFakeWaitCursor : public IWaitCursor
+{
+public:
+    void Begin() override { ++depth, ++begun; }
+    void End() override { --depth; }
+    int depth = 0;
+    int begun = 0;
+};
+
+class CFakeWaker : public IWaker
+{
+public:
+    void Wake() override { ++wakes; }
+    std::atomic<int> wakes{0};
+};
+
+class CFakeJobControl : public IJobControl
+{
+public:
+    int JobCode() const override { return code; }
+    void SetJobCode(int value) override { code = value; }
+    int code = 0;
+};
