@@ -1,0 +1,5 @@
+#include "dialogs/AboutDlg.h"
+
+#include "app/GuiServices.h"
+
+CAboutDlg::CAboutDlg(CGuiServices&, QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDialog>
+
+struct CGuiServices;
+
+class CCustomListDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    CCustomListDlg(CGuiServices& services, QWidget* parent = nullptr);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDialog>
+
+struct CGuiServices;
+
+class CNewsSourceDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    CNewsSourceDlg(CGuiServices& services, QWidget* parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "dialogs/NotificationDlg.h"
+
+#include "app/GuiServices.h"
+
+CNotificationDlg::CNotificationDlg(CGuiServices&, QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDialog>
+
+struct CGuiServices;
+
+class COptionsDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    COptionsDlg(CGuiServices& services, QWidget* parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "dialogs/QuickStartDlg.h"
+
+#include "app/GuiServices.h"
+
+CQuickStartDlg::CQuickStartDlg(CGuiServices&, QWidget* parent) : QDialog(parent) {}

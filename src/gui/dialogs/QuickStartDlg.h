@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDialog>
+
+struct CGuiServices;
+
+class CQuickStartDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    CQuickStartDlg(CGuiServices& services, QWidget* parent = nullptr);
+};

@@ -1,0 +1,5 @@
+#include "mainwnd/ButtonBar.h"
+
+#include "app/GuiServices.h"
+
+CButtonBar::CButtonBar(CGuiServices&, QWidget* parent) : QWidget(parent) {}

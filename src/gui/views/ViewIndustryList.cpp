@@ -1,0 +1,7 @@
+#include "views/ViewIndustryList.h"
+
+#include "app/GuiServices.h"
+
+ViewIndustryList::ViewIndustryList(CGuiServices&, QWidget* parent) : QTableView(parent) {}
+
+void ViewIndustryList::Fill() {}
