@@ -3,12 +3,16 @@
 #include <functional>
 #include <string>
 
+#include "app/Job.h"
 #include "app/Settings.h"
+#include "ports/IClock.h"
 #include "ports/IProfile.h"
 #include "ports/IPrompter.h"
 #include "ports/ISoundPlayer.h"
 #include "ports/IWaitCursor.h"
+#include "ports/IWaker.h"
 #include "storage/Database.h"
+#include "web/LogFile.h"
 
 class CGuiHeadlineLists;
 
@@ -22,6 +26,10 @@ struct CGuiServices
     IWaitCursor& waitCursor;
     const CSettings& settings;
     CGuiHeadlineLists& lists;
+    CLogFile& log;
+    IJobControl& jobs;
+    IWaker& waker;
+    const IClock& clock;
     // Posts one of the ten thread messages (EThreadMessage) to the application.
     std::function<void(int message)> postThreadMessage;
     // Shows an address in the web window.
