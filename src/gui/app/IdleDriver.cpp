@@ -1,0 +1,136 @@
+#include "app/IdleDriver.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+
+#include "app/JobScheduler.h"
+#include "ports/IHeadlineList.h"
+#include "ports/ISoundPlayer.h"
+
+namespace {
+constexpr qint64 kSliceNs = 8'000'000;
+constexpr int kAlertTickMs = 250;
+constexpr int kBlockRetryMs = 50;
+
+bool IsUserEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+CIdleDriver::CIdleDriver(CJobScheduler& scheduler, ISoundPlayer& sound, IHeadlineLists& lists, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_sound(sound), m_lists(lists)
+{
+    m_slice.setSingleShot(true);
+    m_slice.setInterval(0);
+    connect(&m_slice, &QTimer::timeout, this, &CIdleDriver::RunSlice);
+    m_alerts.setInterval(kAlertTickMs);
+    connect(&m_alerts, &QTimer::timeout, this, &CIdleDriver::AlertTick);
+    m_blockRetry.setSingleShot(true);
+    m_blockRetry.setInterval(kBlockRetryMs);
+    connect(&m_blockRetry, &QTimer::timeout, this, &CIdleDriver::Reschedule);
+    qApp->installEventFilter(this);
+}
+
+CIdleDriver::~CIdleDriver()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CIdleDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsUserEvent(event->type())) {
+        ResetCount();
+        Wake();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CIdleDriver::Wake()
+{
+    QMetaObject::invokeMethod(this, "Reschedule", Qt::QueuedConnection);
+}
+
+bool CIdleDriver::Blocked() const
+{
+    return m_inPass || m_sound.SyncPending() || QApplication::activeModalWidget() != nullptr ||
+           QApplication::activePopupWidget() != nullptr;
+}
+
+bool CIdleDriver::AlertsDue() const
+{
+    if (!m_scheduler.AlertSoundOn()) {
+        return false;
+    }
+    IHeadlineList* notify = m_lists.NotifyList();
+    IHeadlineList* custom = m_lists.CustomList();
+    return (notify && notify->RowCount() > 0) || (custom && custom->RowCount() > 0);
+}
+
+void CIdleDriver::Reschedule()
+{
+    if (m_inPass) {
+        return;
+    }
+    bool jobRuns = m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting();
+    if (Blocked()) {
+        if (jobRuns || AlertsDue()) {
+            m_blockRetry.start();
+        }
+        return;
+    }
+    if (jobRuns) {
+        m_slice.start();
+    }
+    // While a job runs its passes sound the alerts; otherwise the slow timer does.
+    bool alerts = AlertsDue() && !jobRuns;
+    if (alerts && !m_alerts.isActive()) {
+        m_alerts.start();
+    } else if (!alerts) {
+        m_alerts.stop();
+    }
+}
+
+void CIdleDriver::RunSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Blocked() && m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting()) {
+        m_inPass = true;
+        m_scheduler.OnIdle(m_count++);
+        m_inPass = false;
+        ++m_passes;
+        if (clock.nsecsElapsed() >= kSliceNs) {
+            break;
+        }
+    }
+    Reschedule();
+}
+
+void CIdleDriver::AlertTick()
+{
+    if (Blocked()) {
+        Reschedule();
+        return;
+    }
+    // An idle burst: the first two passes of a burst are the platform's own.
+    do {
+        m_inPass = true;
+        m_scheduler.OnIdle(m_count++);
+        m_inPass = false;
+        ++m_passes;
+    } while (m_count < 3);
+    Reschedule();
+}

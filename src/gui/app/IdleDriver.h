@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class CJobScheduler;
+class ISoundPlayer;
+class IHeadlineLists;
+
+// Decides when the idle rule runs. While a job is current, passes run back to back for about 8 ms per
+// event-loop turn; while the current job waits for a transfer, or no job is current, nothing spins:
+// only a slow timer for the alert sounds (while a bar list holds rows) and Wake() bring passes back.
+// No pass runs inside a pass, while a modal window is open or while synchronous sounds play.
+class CIdleDriver : public QObject
+{
+    Q_OBJECT
+public:
+    CIdleDriver(CJobScheduler& scheduler, ISoundPlayer& sound, IHeadlineLists& lists, QObject* parent = nullptr);
+    ~CIdleDriver() override;
+
+    // There may be work again; safe to call from any thread.
+    void Wake();
+    // An event that is not the driver's own arrived: the next pass counts from 0 again.
+    void ResetCount() { m_count = 0; }
+    long Count() const { return m_count; }
+    long PassesRun() const { return m_passes; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Q_INVOKABLE void Reschedule();
+    void RunSlice();
+    void AlertTick();
+    bool Blocked() const;
+    bool AlertsDue() const;
+
+    CJobScheduler& m_scheduler;
+    ISoundPlayer& m_sound;
+    IHeadlineLists& m_lists;
+    QTimer m_slice;      // zero interval: the next turn of the event loop
+    QTimer m_alerts;     // slow: the alert sounds while no job is current
+    QTimer m_blockRetry; // while a modal window or a sound holds passes back
+    long m_count = 0;
+    long m_passes = 0;
+    bool m_inPass = false;
+};

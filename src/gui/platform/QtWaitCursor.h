@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QApplication>
+#include <QCursor>
+
+#include "ports/IWaitCursor.h"
+
+class CQtWaitCursor : public IWaitCursor
+{
+public:
+    void Begin() override { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    void End() override { QApplication::restoreOverrideCursor(); }
+};
