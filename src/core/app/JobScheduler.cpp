@@ -29,6 +29,11 @@ void CJobScheduler::OnIdle(long count)
     if (count < 2) {
         return;
     }
+    // A synchronous sound holds the whole pass, as one that blocked the thread would: an alert would cut it
+    // short and the job must not run on before it has ended.
+    if (m_sound.SyncPending()) {
+        return;
+    }
     if (m_alertSoundOn) {
         IHeadlineList* notify = m_lists.NotifyList();
         IHeadlineList* custom = m_lists.CustomList();

@@ -35,23 +35,28 @@ CDbConnection::CDbConnection(CLogFile& log, std::string connectionTemplate, std:
 
 CDbConnection::~CDbConnection()
 {
+    // Released here rather than left to the process end, so that a test's temporary file is let go.
     FreeStatement();
     if (m_dbc != SQL_NULL_HDBC) {
         if (m_connected) {
             SQLDisconnect(m_dbc);
         }
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeConnect(m_dbc);
     }
     if (m_env != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        SQLFreeEnv(m_env);
     }
 }
 
 bool CDbConnection::Connect(const std::string& path)
 {
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
-    SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+    if (m_env != SQL_NULL_HENV) {
+        return false; // one connection per object: a second Connect would lose the open handles
+    }
+    // The ODBC 2 allocation calls make the driver manager treat us as an ODBC 2 application, so an UPDATE or
+    // DELETE that matches no row reports SQL_SUCCESS rather than SQL_NO_DATA.
+    SQLAllocEnv(&m_env);
+    SQLAllocConnect(m_env, &m_dbc);
 
     std::string text = m_template;
     ReplaceAll(text, "{path}", path);
@@ -63,23 +68,24 @@ bool CDbConnection::Connect(const std::string& path)
         SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLSMALLINT>(text.size()),
                          out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!Succeeded(rc)) {
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        SQLFreeConnect(m_dbc);
+        SQLFreeEnv(m_env);
         m_dbc = SQL_NULL_HDBC;
         m_env = SQL_NULL_HENV;
         return false;
     }
     m_connected = true;
-    SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt);
+    SQLAllocStmt(m_dbc, &m_stmt);
     return true;
 }
 
 void CDbConnection::FreeStatement()
 {
     if (m_stmt != SQL_NULL_HSTMT) {
-        m_lastReturn = SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        m_lastReturn = SQLFreeStmt(m_stmt, SQL_DROP);
         m_stmt = SQL_NULL_HSTMT;
     }
+    m_bindings.clear();
 }
 
 bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
@@ -88,7 +94,7 @@ bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
         return false;
     }
     FreeStatement();
-    m_lastReturn = SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_stmt);
+    m_lastReturn = SQLAllocStmt(m_dbc, &m_stmt);
 
     std::vector<CBoundParam> bound(params.size());
     SQLRETURN rc = SQL_SUCCESS;
@@ -111,7 +117,8 @@ bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
         rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
     }
     m_lastReturn = rc;
-    if (Succeeded(rc)) {
+    // A driver that answers as for ODBC 3 reports "no row affected" as SQL_NO_DATA; the statement still ran.
+    if (Succeeded(rc) || rc == SQL_NO_DATA) {
         return true;
     }
 
@@ -126,26 +133,72 @@ bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
     return false;
 }
 
+bool CDbConnection::HasColumn(int column) const
+{
+    // Some drivers accept a binding beyond the result's columns and then ignore it; it fails here instead.
+    SQLSMALLINT columns = 0;
+    return m_stmt != SQL_NULL_HSTMT && Succeeded(SQLNumResultCols(m_stmt, &columns)) && column >= 1 &&
+           column <= columns;
+}
+
+void CDbConnection::Unbind(int column)
+{
+    // The driver may still hold an earlier binding of the column, whose buffer goes now.
+    SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, nullptr, 0, nullptr);
+    m_bindings.erase(column);
+}
+
 bool CDbConnection::BindText(int column, char* buffer, int capacity)
 {
-    if (m_stmt == SQL_NULL_HSTMT) {
+    if (!HasColumn(column) || buffer == nullptr || capacity < 1) {
         return false;
     }
-    return Succeeded(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, buffer, capacity, &m_indicator));
+    CBinding binding;
+    binding.text = buffer;
+    binding.capacity = capacity;
+    binding.fetched.reset(new char[capacity]());
+    // Bound in place first: the driver keeps the addresses until the statement goes.
+    CBinding& bound = m_bindings[column] = std::move(binding);
+    if (!Succeeded(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, bound.fetched.get(), capacity,
+                              &bound.indicator))) {
+        Unbind(column);
+        return false;
+    }
+    return true;
 }
 
 bool CDbConnection::BindLong(int column, std::int32_t* target)
 {
-    if (m_stmt == SQL_NULL_HSTMT) {
+    if (!HasColumn(column) || target == nullptr) {
         return false;
     }
-    return Succeeded(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_SLONG, target, 4, &m_indicator));
+    CBinding& bound = m_bindings[column] = CBinding();
+    bound.number = target;
+    if (!Succeeded(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_SLONG, &bound.fetchedNumber,
+                              sizeof bound.fetchedNumber, &bound.indicator))) {
+        Unbind(column);
+        return false;
+    }
+    return true;
 }
 
 bool CDbConnection::Fetch()
 {
-    if (m_stmt == SQL_NULL_HSTMT) {
+    if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLFetch(m_stmt))) {
         return false;
     }
-    return Succeeded(SQLFetch(m_stmt));
+    for (auto& [column, binding] : m_bindings) {
+        if (binding.indicator == SQL_NULL_DATA) {
+            continue;
+        }
+        if (binding.text) {
+            // A longer value arrives cut to capacity - 1 characters; the indicator still gives its full length.
+            std::size_t length = strnlen(binding.fetched.get(), static_cast<std::size_t>(binding.capacity - 1));
+            std::memcpy(binding.text, binding.fetched.get(), length);
+            binding.text[length] = '\0';
+        } else {
+            *binding.number = binding.fetchedNumber;
+        }
+    }
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,20 @@ public:
     SQLRETURN LastReturnCode() const { return m_lastReturn; }
 
 private:
+    // The driver fetches into a buffer of ours; the caller's buffer gets the value only when it is not NULL.
+    struct CBinding
+    {
+        char* text = nullptr; // the caller's text buffer, or null for a number
+        std::int32_t* number = nullptr;
+        int capacity = 0;
+        std::unique_ptr<char[]> fetched;
+        std::int32_t fetchedNumber = 0;
+        SQLLEN indicator = 0;
+    };
+
     void FreeStatement();
+    bool HasColumn(int column) const;
+    void Unbind(int column);
 
     CLogFile& m_log;
     std::string m_template;
@@ -57,7 +72,7 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
-    SQLLEN m_indicator = 0; // shared by every column bound on this connection
+    std::map<int, CBinding> m_bindings; // by column; they end with the statement
     SQLRETURN m_lastReturn = SQL_SUCCESS;
     bool m_connected = false;
 };

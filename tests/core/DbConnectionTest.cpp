@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "CoreFixture.h"
+#include "storage/TableOps.h"
+
+namespace {
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
+        lines.push_back(log.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < log.size()) {
+        lines.push_back(log.substr(start));
+    }
+    return lines;
+}
+} // namespace
+
+TEST(DbConnection, DuplicateKeyInsertFailsWithOneLogEntry)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(f.db.Execute(Sql::kNewsInsert, {"msft", 590, "http://a/1"}));
+    ASSERT_EQ(f.LogText(), "");
+
+    EXPECT_FALSE(f.db.Execute(Sql::kNewsInsert, {"MSFT", 590, "http://a/2"}));
+    // The failed statement is the current one: nothing to fetch.
+    EXPECT_FALSE(f.primary.Fetch());
+
+    std::string log = f.LogText();
+    std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 2u) << log;
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[1], Sql::kNewsInsert.text);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    EXPECT_EQ(f.db.Count({"SELECT COUNT (*) FROM NEWS", EConnection::Secondary}), 1);
+}
+
+TEST(DbConnection, TextLongerThanCapacityIsCut)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {"ABCDEFGHIJ"}));
+
+    char buffer[16];
+    std::memset(buffer, 'Z', sizeof buffer);
+    ASSERT_TRUE(f.primary.Execute(Sql::kCustomForJob.text));
+    ASSERT_TRUE(f.primary.BindText(1, buffer, 8));
+    EXPECT_TRUE(f.primary.Fetch());
+    EXPECT_STREQ(buffer, "ABCDEFG");
+    EXPECT_EQ(buffer[8], 'Z'); // nothing written past the capacity
+    EXPECT_FALSE(f.primary.Fetch());
+    EXPECT_EQ(f.LogText(), "");
+}
+
+TEST(DbConnection, CallerBuffersKeptWhenNoValueIsRead)
+{
+    struct CCase
+    {
+        const char* name;
+        const char* setup;
+        bool rowFetched;
+    };
+    const CCase cases[] = {
+        {"no row", nullptr, false},
+        {"NULL value", "INSERT INTO Custom (Security) VALUES (NULL)", true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCoreFixture f;
+        if (c.setup) {
+            ASSERT_TRUE(f.primary.Execute(c.setup));
+        }
+        char text[16] = "kept";
+        std::int32_t number = 77;
+        ASSERT_TRUE(f.primary.Execute("SELECT Security, 5 FROM Custom"));
+        f.primary.BindText(1, text, sizeof text);
+        f.primary.BindLong(2, &number);
+        EXPECT_EQ(f.primary.Fetch(), c.rowFetched);
+        EXPECT_STREQ(text, "kept");
+        EXPECT_EQ(number, c.rowFetched ? 5 : 77);
+    }
+}
+
+TEST(DbConnection, SecondSelectReplacesTheFirstOnesRows)
+{
+    CCoreFixture f;
+    for (const char* symbol : {"AAA", "BBB", "CCC"}) {
+        ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {symbol}));
+    }
+    ASSERT_TRUE(f.db.Execute(Sql::kSourceInsert, {"Reuters"}));
+
+    char symbol[16] = {};
+    ASSERT_TRUE(f.primary.Execute("SELECT Security FROM Custom ORDER BY Security"));
+    ASSERT_TRUE(f.primary.BindText(1, symbol, sizeof symbol));
+    ASSERT_TRUE(f.primary.Fetch());
+    ASSERT_STREQ(symbol, "AAA");
+
+    char source[128] = {};
+    ASSERT_TRUE(f.primary.Execute(Sql::kSourcesForJob.text));
+    ASSERT_TRUE(f.primary.BindText(1, source, sizeof source));
+    EXPECT_TRUE(f.primary.Fetch());
+    EXPECT_STREQ(source, "Reuters");
+    EXPECT_STREQ(symbol, "AAA"); // the first statement's binding is gone with it
+    EXPECT_FALSE(f.primary.Fetch());
+    EXPECT_STREQ(symbol, "AAA");
+}
+
+TEST(DbConnection, MissingFileFailsToConnectAndIsNotCreated)
+{
+    CTempDir dir;
+    CLogFile log(dir.File("Log.txt"));
+    CDbConnection connection(log, DefaultConnectionTemplate(), "gHoRbUcXe");
+    std::string path = dir.File("absent.dat");
+
+    EXPECT_FALSE(connection.Connect(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(connection.Execute("SELECT 1"));
+    EXPECT_FALSE(connection.Fetch());
+    log.Flush();
+    EXPECT_EQ(ReadFile(dir.File("Log.txt")), "");
+}
+
+TEST(DbConnection, ParameterValuesStayData)
+{
+    const char* values[] = {
+        "O'Neil's", "say \"hi\"", "x'); DELETE FROM Custom; --", "?", "", "back\\slash", "caf\xc3\xa9",
+    };
+    CCoreFixture f;
+    ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {"KEEP"}));
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(f.db.Execute(Sql::kSourceInsert, {value}));
+        EXPECT_EQ(f.db.ReadTexts({"SELECT Source FROM NewsSource WHERE Source = ?", EConnection::Primary}, {value}, 1,
+                                 Sql::kSourceCapacity),
+                  std::vector<std::string>{value});
+        ASSERT_TRUE(f.db.Execute(Sql::kSourceDelete, {value}));
+        EXPECT_TRUE(FillNewsSourceList(f.db).empty());
+    }
+    EXPECT_EQ(f.db.ReadTexts(Sql::kCustomForJob, {}, 1, Sql::kSymbolCapacity), std::vector<std::string>{"KEEP"});
+    EXPECT_EQ(f.LogText(), "");
+}
+
+TEST(DbConnection, BindingBeyondTheResultColumnsFailsQuietly)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {"IBM"}));
+    char symbol[16] = {};
+    char beyond[16] = "kept";
+    std::int32_t number = 3;
+    ASSERT_TRUE(f.primary.Execute(Sql::kCustomForJob.text));
+    EXPECT_FALSE(f.primary.BindText(2, beyond, sizeof beyond));
+    EXPECT_FALSE(f.primary.BindLong(3, &number));
+    ASSERT_TRUE(f.primary.BindText(1, symbol, sizeof symbol));
+    EXPECT_TRUE(f.primary.Fetch());
+    EXPECT_STREQ(symbol, "IBM");
+    EXPECT_STREQ(beyond, "kept");
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(f.LogText(), "");
+}
