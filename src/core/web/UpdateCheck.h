@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+struct CPageSessionServices;
+struct CSettings;
+class IPrompter;
+class IWaitCursor;
+
+// This build's version as the version page names it.
+extern const char* const kThisVersion;
+
+// Help / Check For Update: asks the maker's web host for "//news_version.htm" and tells the user whether a
+// newer version exists. The wait cursor shows for the whole run. While the page is on its way pumpEvents
+// is called again and again (the window keeps painting); it may be empty, then the call simply waits.
+void CheckForUpdate(const CPageSessionServices& services, const CSettings& settings, IPrompter& prompter,
+                    IWaitCursor& waitCursor, const std::function<void()>& pumpEvents);

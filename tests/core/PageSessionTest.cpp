@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "FakePorts.h"
+#include "TestSupport.h"
+#include "web/LogFile.h"
+#include "web/PageSession.h"
+
+namespace {
+
+// An HTTP server on 127.0.0.1, on a port of its own, for one test.
+class CLocalServer
+{
+public:
+    CLocalServer()
+    {
+        svr.set_tcp_nodelay(true);
+        port = svr.bind_to_any_port("127.0.0.1");
+    }
+    ~CLocalServer() { Stop(); }
+    void Start()
+    {
+        thread = std::thread([this] { svr.listen_after_bind(); });
+        while (!svr.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void Stop()
+    {
+        if (thread.joinable()) {
+            svr.stop();
+            thread.join();
+        }
+    }
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    httplib::Server svr;
+    int port = 0;
+    std::thread thread;
+};
+
+// A flag one thread waits on until another raises it.
+class CGate
+{
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+struct PageSessionTest : ::testing::Test
+{
+    CTempDir dir;
+    std::unique_ptr<CLogFile> log = std::make_unique<CLogFile>(dir.File("Log.txt"));
+    CFakePrompter prompter;
+    CFakeJobControl jobs;
+    CFakeWaker waker;
+    CFakeClock clock;
+    CPageSessionServices services{*log, prompter, jobs, waker, clock};
+    CLocalServer server;
+
+    std::string LogText()
+    {
+        log->Flush();
+        return ReadFile(dir.File("Log.txt"));
+    }
+    std::string ReadAll(CPageSession& session, int capacity)
+    {
+        std::vector<char> buffer(capacity, '\0');
+        session.Read(buffer.data(), capacity);
+        return buffer.data();
+    }
+};
+
+TEST(FormatTimeoutEntry, WritesLocalDateAndTimeWithoutLeadingZeros)
+{
+    std::tm local{};
+    local.tm_year = 2006 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 14;
+    local.tm_hour = 9;
+    local.tm_min = 5;
+    local.tm_isdst = -1;
+    EXPECT_EQ(FormatTimeoutEntry(std::mktime(&local), "http://x/y"), "Timeout 3/14/2006 9:5  http://x/y\n");
+}
+
+TEST_F(PageSessionTest, KeepsOneConnectionAndAsksOnlyTheConnectedHost)
+{
+    std::mutex seenMutex;
+    std::vector<std::string> seen;
+    server.svr.Get(R"(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(seenMutex);
+        seen.push_back(req.path + "|" + req.get_header_value("Accept") + "|" + req.get_header_value("User-Agent") +
+                       "|" + std::to_string(req.remote_port));
+        if (req.path == "/moved") {
+            res.status = 302;
+            res.set_header("Location", "/elsewhere");
+            res.set_content("moved body", "text/html");
+        } else {
+            res.set_content("page " + req.path, "text/html");
+        }
+    });
+    server.Start();
+
+    CPageSession session("Agent Text", services);
+    EXPECT_TRUE(session.Connect(server.Origin()));
+    // The host of a fetched address is not used: every page comes from the connected host.
+    ASSERT_TRUE(session.Fetch("http://elsewhere.invalid/moved"));
+    EXPECT_NE(session.Headers().find("HTTP/1.1 302 Found\r\n"), std::string::npos);
+    EXPECT_EQ(ReadAll(session, 100), "moved body");
+    ASSERT_TRUE(session.Fetch(server.Origin() + "//news_version.htm"));
+    EXPECT_EQ(ReadAll(session, 100), "page //news_version.htm");
+
+    std::lock_guard<std::mutex> lock(seenMutex);
+    ASSERT_EQ(seen.size(), 2u);
+    std::string port = seen[0].substr(seen[0].rfind('|'));
+    EXPECT_EQ(seen[0], "/moved|text/*|Agent Text" + port);
+    EXPECT_EQ(seen[1], "//news_version.htm|text/*|Agent Text" + port);
+    EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(PageSessionTest, NotFoundIsFalseAndNotLogged)
+{
+    server.svr.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no such page", "text/html");
+    });
+    server.svr.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("trouble", "text/html");
+    });
+    server.Start();
+
+    CPageSession session("", services);
+    session.Connect(server.Origin());
+    EXPECT_FALSE(session.Fetch(server.Origin() + "/gone"));
+    EXPECT_TRUE(session.Fetch(server.Origin() + "/broken"));
+    EXPECT_EQ(LogText(), "");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(PageSessionTest, UnresolvableHostLogsTellsAndStopsTheJob)
+{
+    jobs.code = 4;
+    clock.now = 1142327100;
+    const std::string url = "http://tallyvane-test.invalid/q?s=abc&d=t";
+    CPageSession session("", services);
+    session.Connect("http://tallyvane-test.invalid");
+    EXPECT_FALSE(session.Fetch(url));
+
+    std::string entry = FormatTimeoutEntry(clock.now, url);
+    entry.insert(entry.size() - 1, "\r");
+    EXPECT_EQ(LogText(), entry);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].first, "Cannot connect to the internet.\nTry again later");
+    EXPECT_EQ(prompter.messages[0].second, EPromptIcon::Stop);
+    EXPECT_EQ(jobs.code, 0);
+}
+
+TEST_F(PageSessionTest, ReadDropsCarriageReturnsAndCutsToTheBuffer)
+{
+    const std::string longBody(70000, 'x');
+    server.svr.Get("/long",
+                   [&](const httplib::Request&, httplib::Response& res) { res.set_content(longBody, "text/html"); });
+    server.svr.Get("/lines", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("one\r\ntwo\r\n\r\nthree", "text/html");
+    });
+    server.Start();
+    CPageSession session("", services);
+    session.Connect(server.Origin());
+
+    ASSERT_TRUE(session.Fetch(server.Origin() + "/long"));
+    std::vector<char> page(50000, '\0');
+    EXPECT_EQ(session.Read(page.data(), 50000), 49999);
+    EXPECT_EQ(std::string(page.data()), longBody.substr(0, 49999));
+
+    ASSERT_TRUE(session.Fetch(server.Origin() + "/lines"));
+    char small[16] = "ab";
+    EXPECT_EQ(session.Read(small, sizeof small), 13);
+    EXPECT_EQ(std::string(small), "abone\ntwo\n\nthre");
+}
+
+TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)
+{
+    CGate release;
+    server.svr.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(10000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write("<html>the first part", 20);
+                return true;
+            }
+            release.Wait();
+            return false;
+        });
+    });
+    server.Start();
+    services.lowSpeedTimeoutSeconds = 1;
+    services.transferTimeoutSeconds = 2;
+    CPageSession session("", services);
+    session.Connect(server.Origin());
+
+    EXPECT_FALSE(session.Fetch(server.Origin() + "/stall"));
+    release.Open();
+    char page[100] = {};
+    EXPECT_EQ(session.Read(page, sizeof page), 0);
+    EXPECT_EQ(LogText().rfind("Timeout ", 0), 0u);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(PageSessionTest, CallerKeepsControlWhileTheTransferRuns)
+{
+    CGate answer;
+    server.svr.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        answer.Wait();
+        res.set_content("at last", "text/html");
+    });
+    server.Start();
+    CPageSession session("", services);
+    session.Connect(server.Origin());
+
+    session.BeginFetch(server.Origin() + "/slow");
+    // The server cannot have answered yet: it waits for this thread.
+    EXPECT_TRUE(session.FetchPending());
+    EXPECT_FALSE(session.FetchFinished());
+    answer.Open();
+    while (!session.FetchFinished()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_FALSE(session.FetchPending());
+    EXPECT_EQ(ReadAll(session, 100), "at last");
+    // Wake comes right after the end is visible; allow the worker a moment to make the call.
+    for (int i = 0; i < 5000 && waker.wakes == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(waker.wakes, 1);
+}
+
+TEST_F(PageSessionTest, ANewFetchOrCloseCutsOffATransferUnderWay)
+{
+    CGate answer;
+    server.svr.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        answer.Wait();
+        res.set_content("late", "text/html");
+    });
+    server.svr.Get("/quick",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("quick", "text/html"); });
+    server.Start();
+    CPageSession session("", services);
+    session.Connect(server.Origin());
+
+    session.BeginFetch(server.Origin() + "/slow");
+    session.BeginFetch(server.Origin() + "/quick");
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_EQ(ReadAll(session, 100), "quick");
+
+    session.BeginFetch(server.Origin() + "/slow");
+    session.Close();
+    EXPECT_FALSE(session.FetchPending());
+    answer.Open();
+    // Nobody asked for the cut-off transfers' results, so nothing was reported.
+    EXPECT_EQ(LogText(), "");
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+} // namespace
