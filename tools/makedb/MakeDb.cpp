@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     if (!Succeeded(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS, out,
                                     sizeof out, &outLength, SQL_DRIVER_NOPROMPT))) {
         std::fprintf(stderr, "cannot open %s: %s\n", argv[2], Diagnostic(SQL_HANDLE_DBC, dbc).c_str());
+        std::remove(argv[2]);
         return 1;
     }
 
@@ -87,5 +88,9 @@ int main(int argc, char** argv)
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
+    if (status != 0) {
+        // A half-made file would pass for the supplied one at the next build.
+        std::remove(argv[2]);
+    }
     return status;
 }
