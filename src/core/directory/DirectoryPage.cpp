@@ -1,0 +1,131 @@
+#include "directory/DirectoryPage.h"
+
+#include <cstring>
+
+#include "app/JobContext.h"
+#include "web/PageSession.h"
+
+CDirectoryPage::CDirectoryPage(CJobContext& context, std::size_t capacity) : m_context(context), m_capacity(capacity) {}
+
+CDirectoryPage::~CDirectoryPage() = default;
+
+void CDirectoryPage::AllocateBuffer()
+{
+    m_buffer.reset(new char[m_capacity]());
+    m_length = 0;
+    m_cursor = 0;
+}
+
+void CDirectoryPage::CreateSession()
+{
+    m_session = std::make_unique<CPageSession>("", m_context.SessionServices());
+}
+
+std::string CDirectoryPage::Server() const
+{
+    return "http://" + m_context.settings.directoryHost;
+}
+
+bool CDirectoryPage::Connect()
+{
+    return m_session && m_session->Connect(Server());
+}
+
+CDirectoryPage::EFetch CDirectoryPage::Fetch(const std::string& url)
+{
+    if (!m_session || !m_buffer) {
+        return EFetch::Failed;
+    }
+    if (!m_session->FetchPending()) {
+        std::memset(m_buffer.get(), 0, m_capacity);
+        m_length = 0;
+        m_cursor = 0;
+        m_session->BeginFetch(url);
+    }
+    if (!m_session->FetchFinished()) {
+        return EFetch::Pending;
+    }
+    return m_session->EndFetch() ? EFetch::Succeeded : EFetch::Failed;
+}
+
+bool CDirectoryPage::WaitingForTransfer() const
+{
+    return m_session && m_session->FetchPending() && !m_session->FetchFinished();
+}
+
+void CDirectoryPage::Read()
+{
+    if (!m_session || !m_buffer) {
+        return;
+    }
+    m_session->Read(m_buffer.get(), static_cast<int>(m_capacity));
+    // A zero inside the body ends the text, as it ends the marker search.
+    m_length = strnlen(m_buffer.get(), m_capacity);
+    m_cursor = 0;
+}
+
+void CDirectoryPage::Release()
+{
+    m_session.reset();
+    m_buffer.reset();
+    m_length = 0;
+    m_cursor = 0;
+}
+
+bool CDirectoryPage::SeekStart(std::string_view marker)
+{
+    const std::string_view text(m_buffer ? m_buffer.get() : "", m_length);
+    const std::size_t at = text.find(marker);
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    m_cursor = at;
+    Advance(marker.size() + 1);
+    return true;
+}
+
+bool CDirectoryPage::SkipTo(std::string_view marker)
+{
+    const std::string_view text(m_buffer.get(), m_length);
+    const std::size_t at = text.find(marker, m_cursor);
+    if (at == std::string_view::npos) {
+        m_cursor = m_length;
+        return false;
+    }
+    m_cursor = at;
+    return true;
+}
+
+bool CDirectoryPage::SkipPastWithin(std::string_view marker, std::size_t positions)
+{
+    for (std::size_t examined = 0; examined < positions && m_cursor < m_length; ++examined, ++m_cursor) {
+        if (TextAt(m_cursor, marker)) {
+            Advance(marker.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+CDirectoryPage::ECopy CDirectoryPage::CopyUntil(char stop, std::size_t capacity, bool lineFeedAsSpace,
+                                                std::size_t limit, std::string& field)
+{
+    field.clear();
+    for (std::size_t copied = 0; m_cursor < m_length; ++copied, ++m_cursor) {
+        char c = m_buffer[m_cursor];
+        if (c == stop) {
+            return ECopy::Stopped;
+        }
+        if (copied == limit) {
+            return ECopy::LimitReached;
+        }
+        if (lineFeedAsSpace && c == '\n') {
+            c = ' ';
+        }
+        // The fixed field keeps capacity - 1 characters; the rest is passed over.
+        if (field.size() + 1 < capacity) {
+            field.push_back(c);
+        }
+    }
+    return ECopy::TextEnded;
+}
