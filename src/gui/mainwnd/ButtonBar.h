@@ -2,11 +2,33 @@
 
 #include <QWidget>
 
+class QComboBox;
+class QDateEdit;
 struct CGuiServices;
 
+// The bar that drives the program: the directory buttons and their View buttons, the sector choice, Run, Stop,
+// Clear, a date picker that nothing reads, and Play Sound. The buttons only post thread messages, some after
+// checking that the table they need holds rows.
 class CButtonBar : public QWidget
 {
     Q_OBJECT
 public:
     CButtonBar(CGuiServices& services, QWidget* parent = nullptr);
+    ~CButtonBar() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Lay();
+    void StoreChosenSector(int index);
+
+    CGuiServices& m_services;
+    QComboBox* m_sectors;
+    QDateEdit* m_date;
+    QString m_storedSector; // the sector the database holds
 };

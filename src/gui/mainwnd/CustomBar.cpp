@@ -1,16 +1,16 @@
 #include "mainwnd/CustomBar.h"
 
 #include "app/GuiServices.h"
+#include "views/HeadlineLists.h"
 
-CCustomBar::CCustomBar(CGuiServices&, QWidget* parent) : QWidget(parent) {}
-
-IHeadlineList& CCustomBar::List()
+CCustomBar::CCustomBar(CGuiServices& services, QWidget* parent)
+    : CHeadlineBar("CUSTOM LIST", "customList", parent), m_services(services)
 {
-    static struct : IHeadlineList
-    {
-        int RowCount() const override { return 0; }
-        void AppendRow(const CListRow&) override {}
-        void DeleteAll() override {}
-    } none;
-    return none;
+    setObjectName("customBar");
+    m_services.lists.SetCustom(&Model());
+}
+
+CCustomBar::~CCustomBar()
+{
+    m_services.lists.Withdraw(&Model());
 }

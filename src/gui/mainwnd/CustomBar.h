@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QWidget>
-
+#include "mainwnd/HeadlineBar.h"
 #include "ports/IHeadlineList.h"
 
 struct CGuiServices;
 
-class CCustomBar : public QWidget
+class CCustomBar : public CHeadlineBar
 {
     Q_OBJECT
 public:
     CCustomBar(CGuiServices& services, QWidget* parent = nullptr);
+    ~CCustomBar() override;
     // The bar's list, as the headline job and the idle rule see it.
-    IHeadlineList& List();
+    IHeadlineList& List() { return Model(); }
+
+private:
+    CGuiServices& m_services;
 };

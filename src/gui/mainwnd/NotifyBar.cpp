@@ -1,16 +1,16 @@
 #include "mainwnd/NotifyBar.h"
 
 #include "app/GuiServices.h"
+#include "views/HeadlineLists.h"
 
-CNotifyBar::CNotifyBar(CGuiServices&, QWidget* parent) : QWidget(parent) {}
-
-IHeadlineList& CNotifyBar::List()
+CNotifyBar::CNotifyBar(CGuiServices& services, QWidget* parent)
+    : CHeadlineBar("NOTIFICATIONS", "notifyList", parent), m_services(services)
 {
-    static struct : IHeadlineList
-    {
-        int RowCount() const override { return 0; }
-        void AppendRow(const CListRow&) override {}
-        void DeleteAll() override {}
-    } none;
-    return none;
+    setObjectName("notifyBar");
+    m_services.lists.SetNotify(&Model());
+}
+
+CNotifyBar::~CNotifyBar()
+{
+    m_services.lists.Withdraw(&Model());
 }

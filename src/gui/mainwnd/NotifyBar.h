@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QWidget>
-
+#include "mainwnd/HeadlineBar.h"
 #include "ports/IHeadlineList.h"
 
 struct CGuiServices;
 
-class CNotifyBar : public QWidget
+class CNotifyBar : public CHeadlineBar
 {
     Q_OBJECT
 public:
     CNotifyBar(CGuiServices& services, QWidget* parent = nullptr);
+    ~CNotifyBar() override;
     // The bar's list, as the headline job and the idle rule see it.
-    IHeadlineList& List();
+    IHeadlineList& List() { return Model(); }
+
+private:
+    CGuiServices& m_services;
 };

@@ -1,14 +1,25 @@
 #pragma once
 
-#include <QTableView>
+#include "views/RowListViewEx.h"
 
 struct CGuiServices;
 
-class CRowListView : public QTableView
+// The headline view. A press on a row's symbol opens the row's headline page in the web window.
+class CRowListView : public CRowListViewEx
 {
     Q_OBJECT
 public:
+    // Presses left of this x are on the symbol.
+    static constexpr int kSymbolEdge = 65;
+
     CRowListView(CGuiServices& services, QWidget* parent = nullptr);
+    ~CRowListView() override;
     // Makes this view's list the main headline list.
     void OnInitialUpdate();
+
+protected:
+    bool PressReachesList(QMouseEvent* event) override;
+
+private:
+    CGuiServices& m_services;
 };

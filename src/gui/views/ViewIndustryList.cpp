@@ -1,7 +1,8 @@
 #include "views/ViewIndustryList.h"
 
-#include "app/GuiServices.h"
-
-ViewIndustryList::ViewIndustryList(CGuiServices&, QWidget* parent) : QTableView(parent) {}
-
-void ViewIndustryList::Fill() {}
+ViewIndustryList::ViewIndustryList(CGuiServices& services, QWidget* parent)
+    : CDirectoryListView(services, {{"SECTOR", Qt::AlignLeft, 150}, {"INDUSTRY", Qt::AlignLeft, 250}},
+                         {Sql::kIndustriesForList, {1, 2}, {Sql::kSectorCapacity, Sql::kIndustryCapacity}}, parent)
+{
+    setObjectName("industryList");
+}

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QTableView>
+#include "views/DirectoryListView.h"
 
 struct CGuiServices;
 
-class ViewIndustryList : public QTableView
+class ViewIndustryList : public CDirectoryListView
 {
     Q_OBJECT
 public:
     ViewIndustryList(CGuiServices& services, QWidget* parent = nullptr);
-    // Reads the rows from the database.
-    void Fill();
 };

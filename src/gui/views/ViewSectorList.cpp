@@ -1,7 +1,8 @@
 #include "views/ViewSectorList.h"
 
-#include "app/GuiServices.h"
-
-ViewSectorList::ViewSectorList(CGuiServices&, QWidget* parent) : QTableView(parent) {}
-
-void ViewSectorList::Fill() {}
+ViewSectorList::ViewSectorList(CGuiServices& services, QWidget* parent)
+    : CDirectoryListView(services, {{"SECTOR", Qt::AlignLeft, 150}},
+                         {Sql::kSectorsForList, {1}, {Sql::kSectorCapacity}}, parent)
+{
+    setObjectName("sectorList");
+}

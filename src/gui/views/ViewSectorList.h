@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QTableView>
+#include "views/DirectoryListView.h"
 
 struct CGuiServices;
 
-class ViewSectorList : public QTableView
+class ViewSectorList : public CDirectoryListView
 {
     Q_OBJECT
 public:
     ViewSectorList(CGuiServices& services, QWidget* parent = nullptr);
-    // Reads the rows from the database.
-    void Fill();
 };

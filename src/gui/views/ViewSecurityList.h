@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QTableView>
+#include "views/DirectoryListView.h"
 
 struct CGuiServices;
 
-class ViewSecurityList : public QTableView
+class ViewSecurityList : public CDirectoryListView
 {
     Q_OBJECT
 public:
     ViewSecurityList(CGuiServices& services, QWidget* parent = nullptr);
-    // Reads the rows from the database.
-    void Fill();
 };

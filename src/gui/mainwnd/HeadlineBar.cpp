@@ -1,0 +1,83 @@
+#include "mainwnd/HeadlineBar.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+
+#include "mainwnd/DialogUnits.h"
+#include "views/Background.h"
+#include "views/MarkerImages.h"
+#include "views/RowDelegate.h"
+
+CHeadlineBar::CHeadlineBar(const QString& thirdHeading, const QString& listName, QWidget* parent)
+    : QWidget(parent), m_model(std::make_unique<CHeadlineListModel>(std::vector<CListColumn>{
+                           {"SYMBOL", Qt::AlignLeft, 60},
+                           {"EST", Qt::AlignHCenter, 80},
+                           {thirdHeading, Qt::AlignLeft, 620},
+                       })),
+      m_list(new QTableView(this)), m_clear(new QPushButton("Clear List", this))
+{
+    m_list->setObjectName(listName);
+    m_list->setModel(m_model.get());
+    // Not shaded, but with the same tight label as the other lists, so a symbol fits beside its marker.
+    auto* delegate = new CRowDelegate(m_list);
+    delegate->SetShading(false);
+    m_list->setItemDelegate(delegate);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->setCornerButtonEnabled(false);
+    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setIconSize(QSize(CMarkerImages::kSize, CMarkerImages::kSize));
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setMinimumSectionSize(1);
+    m_list->verticalHeader()->setDefaultSectionSize(qMax(CMarkerImages::kSize + 1, fontMetrics().height() + 3));
+    QHeaderView* header = m_list->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(false);
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        header->resizeSection(i, m_model->Columns()[static_cast<std::size_t>(i)].width);
+    }
+
+    m_clear->setObjectName("clearListButton");
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_model->DeleteAll(); });
+    Lay();
+}
+
+CHeadlineBar::~CHeadlineBar()
+{
+    m_list->setModel(nullptr);
+}
+
+void CHeadlineBar::Lay()
+{
+    const CDialogUnits units(fontMetrics());
+    m_list->setGeometry(units.Rect(4, 5, 524, 54));
+    m_clear->setGeometry(units.Rect(533, 6, 41, 14));
+}
+
+QSize CHeadlineBar::sizeHint() const
+{
+    return CDialogUnits(fontMetrics()).Size(841, 64);
+}
+
+void CHeadlineBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintTiledBackground(this, painter);
+}
+
+void CHeadlineBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        Lay();
+        updateGeometry();
+    }
+}

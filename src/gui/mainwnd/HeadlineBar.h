@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "views/HeadlineListModel.h"
+
+class QPushButton;
+class QTableView;
+
+// The Notify bar and the Custom bar: a plain report list of headlines with their markers and a "Clear List"
+// button that empties it, on the paper background.
+class CHeadlineBar : public QWidget
+{
+    Q_OBJECT
+public:
+    CHeadlineBar(const QString& thirdHeading, const QString& listName, QWidget* parent);
+    ~CHeadlineBar() override;
+
+    CHeadlineListModel& Model() { return *m_model; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Lay();
+
+    std::unique_ptr<CHeadlineListModel> m_model;
+    QTableView* m_list;
+    QPushButton* m_clear;
+};

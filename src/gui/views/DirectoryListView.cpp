@@ -1,0 +1,38 @@
+#include "views/DirectoryListView.h"
+
+#include <QMouseEvent>
+
+#include "app/GuiServices.h"
+#include "views/MarkerImages.h"
+
+namespace {
+constexpr std::size_t kDirectoryColumns = 8;
+
+std::vector<CListColumn> EightColumns(std::vector<CListColumn> named)
+{
+    named.resize(kDirectoryColumns);
+    return named;
+}
+} // namespace
+
+CDirectoryListView::CDirectoryListView(CGuiServices& services, std::vector<CListColumn> named, CSource source,
+                                       QWidget* parent)
+    : CRowListViewEx(EightColumns(std::move(named)), parent), m_services(services), m_source(std::move(source))
+{
+}
+
+void CDirectoryListView::Fill()
+{
+    const auto rows = m_services.db.ReadRows(m_source.statement, {}, m_source.columns, m_source.capacities);
+    Model().DeleteAll();
+    int image = 0;
+    for (const auto& row : rows) {
+        Model().AppendTexts(row, image);
+        image = (image + 1) % CMarkerImages::kColours;
+    }
+}
+
+bool CDirectoryListView::PressReachesList(QMouseEvent* event)
+{
+    return event->button() != Qt::LeftButton;
+}

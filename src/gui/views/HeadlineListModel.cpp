@@ -1,0 +1,145 @@
+#include "views/HeadlineListModel.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+
+#include "views/MarkerImages.h"
+
+namespace {
+// Windows-1252 at 0x80..0x9F; its five unassigned bytes keep their C1 code points.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+const std::string kNoText;
+} // namespace
+
+QString DecodeBytes(const std::string& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!utf8.hasError()) {
+        return text;
+    }
+    text.clear();
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.append(byte >= 0x80 && byte < 0xA0 ? QChar(kCp1252High[byte - 0x80]) : QChar(byte));
+    }
+    return text;
+}
+
+CHeadlineListModel::CHeadlineListModel(std::vector<CListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns))
+{
+}
+
+int CHeadlineListModel::RowCount() const
+{
+    return static_cast<int>(m_rows.size());
+}
+
+void CHeadlineListModel::AppendRow(const CListRow& row)
+{
+    AppendTexts({row.symbol, row.time, row.headline, row.source}, row.image);
+}
+
+void CHeadlineListModel::DeleteAll()
+{
+    if (m_rows.empty()) {
+        return;
+    }
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int image)
+{
+    CRow row;
+    row.image = image;
+    const std::size_t count = std::min(texts.size(), m_columns.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        row.bytes.push_back(texts[i]);
+        row.shown.push_back(DecodeBytes(texts[i]));
+    }
+    const int at = RowCount();
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+}
+
+const std::string& CHeadlineListModel::Text(int row, int column) const
+{
+    if (row < 0 || row >= RowCount() || column < 0) {
+        return kNoText;
+    }
+    const CRow& r = m_rows[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(column) < r.bytes.size() ? r.bytes[static_cast<std::size_t>(column)] : kNoText;
+}
+
+int CHeadlineListModel::Image(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].image : -1;
+}
+
+int CHeadlineListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int CHeadlineListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant CHeadlineListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return QVariant();
+    }
+    const CRow& row = m_rows[static_cast<std::size_t>(index.row())];
+    const auto column = static_cast<std::size_t>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return column < row.shown.size() ? row.shown[column] : QString();
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(CMarkerImages::Icon(row.image)) : QVariant();
+    case Qt::TextAlignmentRole: {
+        // A report list shows its first column left-aligned whatever its heading says.
+        const Qt::Alignment horizontal = index.column() == 0 ? Qt::AlignLeft : m_columns[column].alignment;
+        return (horizontal | Qt::AlignVCenter).toInt();
+    }
+    case kImageRole:
+        return row.image;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CHeadlineListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+        return QVariant();
+    }
+    const CListColumn& column = m_columns[static_cast<std::size_t>(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.heading;
+    case Qt::TextAlignmentRole:
+        return (column.alignment | Qt::AlignVCenter).toInt();
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags CHeadlineListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

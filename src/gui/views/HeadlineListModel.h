@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "ports/IHeadlineList.h"
+
+// Page and database texts are bytes; they are shown as UTF-8 when they are valid UTF-8, else as Windows-1252.
+QString DecodeBytes(const std::string& bytes);
+
+struct CListColumn
+{
+    QString heading;
+    Qt::Alignment alignment = Qt::AlignLeft; // Qt::AlignLeft, Qt::AlignHCenter or Qt::AlignRight
+    int width = 0;                           // pixels; 0 for the columns that are never filled
+};
+
+// The rows of one report list. Rows are only appended at the end or all deleted, never sorted. Each row keeps
+// its texts as the bytes it was given and a marker image index (CMarkerImages).
+class CHeadlineListModel : public QAbstractTableModel, public IHeadlineList
+{
+    Q_OBJECT
+public:
+    // The marker image index of a row, on any of its cells.
+    static constexpr int kImageRole = Qt::UserRole + 1;
+
+    explicit CHeadlineListModel(std::vector<CListColumn> columns, QObject* parent = nullptr);
+
+    // IHeadlineList: symbol, time, headline and source go to columns 0 to 3, as far as the list has them.
+    int RowCount() const override;
+    void AppendRow(const CListRow& row) override;
+    void DeleteAll() override;
+
+    // Appends a row whose column i shows texts[i]; texts beyond the last column are dropped.
+    void AppendTexts(const std::vector<std::string>& texts, int image);
+    // The bytes of one cell; empty for a cell never filled.
+    const std::string& Text(int row, int column) const;
+    int Image(int row) const;
+    const std::vector<CListColumn>& Columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct CRow
+    {
+        std::vector<std::string> bytes;
+        std::vector<QString> shown;
+        int image = 0;
+    };
+
+    std::vector<CListColumn> m_columns;
+    std::vector<CRow> m_rows;
+};

@@ -1,0 +1,164 @@
+#include "views/RowListViewEx.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+#include "views/MarkerImages.h"
+#include "views/RowDelegate.h"
+
+CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent)
+    : QTableView(parent), m_model(std::make_unique<CHeadlineListModel>(std::move(columns))),
+      m_delegate(new CRowDelegate(this))
+{
+    setModel(m_model.get());
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(false);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(qMax(CMarkerImages::kSize + 1, fontMetrics().height() + 3));
+
+    QHeaderView* header = horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const auto& list = m_model->Columns();
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        header->resizeSection(i, list[static_cast<std::size_t>(i)].width);
+    }
+}
+
+CRowListViewEx::~CRowListViewEx()
+{
+    // The view lets go of the model before the model goes.
+    setModel(nullptr);
+}
+
+void CRowListViewEx::SetTextBkColor(const QColor& colour)
+{
+    m_delegate->SetTextBackground(colour);
+    viewport()->update();
+}
+
+QColor CRowListViewEx::TextBkColor() const
+{
+    return m_delegate->TextBackground();
+}
+
+void CRowListViewEx::SetBkColor(const QColor& colour)
+{
+    m_delegate->SetBackground(colour);
+    viewport()->update();
+}
+
+QColor CRowListViewEx::BkColor() const
+{
+    return m_delegate->Background();
+}
+
+QRect CRowListViewEx::RowRect(int row) const
+{
+    const int left = columnViewportPosition(0) + CRowDelegate::kLabelLeft;
+    return QRect(left, rowViewportPosition(row), qMax(0, viewport()->width() - left), rowHeight(row));
+}
+
+void CRowListViewEx::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const int rows = m_model->RowCount();
+    if (rows == 0) {
+        return;
+    }
+    QPainter painter(viewport());
+    // Past the last column the cells end; the row's fill goes on to the window's edge.
+    const int end = horizontalHeader()->length() - horizontalOffset();
+    const int width = viewport()->width();
+    const int firstRow = qMax(0, rowAt(event->rect().top()));
+    int lastRow = rowAt(event->rect().bottom());
+    if (lastRow < 0) {
+        lastRow = rows - 1;
+    }
+    if (end < width) {
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const bool selected = selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
+            painter.fillRect(QRect(end, rowViewportPosition(row), width - end, rowHeight(row)),
+                             m_delegate->RowFill(row, selected));
+        }
+    }
+    const QModelIndex current = currentIndex();
+    if (hasFocus() && current.isValid()) {
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = RowRect(current.row());
+        const bool selected = selectionModel()->isRowSelected(current.row(), QModelIndex());
+        option.backgroundColor = m_delegate->RowFill(current.row(), selected);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+}
+
+void CRowListViewEx::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CRowListViewEx::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool CRowListViewEx::PressReachesList(QMouseEvent*)
+{
+    return true;
+}
+
+void CRowListViewEx::mousePressEvent(QMouseEvent* event)
+{
+    m_pressReached = PressReachesList(event);
+    if (m_pressReached) {
+        QTableView::mousePressEvent(event);
+    } else {
+        event->accept();
+    }
+}
+
+void CRowListViewEx::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressReached && event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void CRowListViewEx::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_pressReached) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void CRowListViewEx::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click gets the list's own handling of a press, which selects the row under it.
+    m_pressReached = true;
+    QTableView::mousePressEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
+}

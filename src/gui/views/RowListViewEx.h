@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QTableView>
+#include <memory>
+#include <vector>
+
+#include "views/HeadlineListModel.h"
+
+class CRowDelegate;
+
+// The report list of the headline view and the directory views: whole rows selected one at a time, shaded
+// alternately, the shading and the highlight carried on to the right edge of the window.
+class CRowListViewEx : public QTableView
+{
+    Q_OBJECT
+public:
+    CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent = nullptr);
+    ~CRowListViewEx() override;
+
+    CHeadlineListModel& Model() { return *m_model; }
+    const CHeadlineListModel& Model() const { return *m_model; }
+
+    void SetTextBkColor(const QColor& colour);
+    QColor TextBkColor() const;
+    void SetBkColor(const QColor& colour);
+    QColor BkColor() const;
+
+protected:
+    // Whether a press goes on to the list's own handling (which selects); a press that does not is dropped,
+    // and the move and release that follow it with it.
+    virtual bool PressReachesList(QMouseEvent* event);
+
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The row from the left of its label to the right edge of the viewport, in viewport coordinates.
+    QRect RowRect(int row) const;
+
+    std::unique_ptr<CHeadlineListModel> m_model;
+    CRowDelegate* m_delegate;
+    bool m_pressReached = true;
+};

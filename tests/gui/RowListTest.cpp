@@ -1,0 +1,339 @@
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QImage>
+#include <QtTest>
+#include <memory>
+
+#include "GuiFixture.h"
+#include "headlines/NewsValue.h"
+#include "views/RowDelegate.h"
+#include "views/RowListView.h"
+
+namespace {
+QColor Highlight()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+// Shows the view at a size wider than its columns and returns its viewport as drawn.
+QImage Rendered(CRowListViewEx& view)
+{
+    if (!view.isVisible()) {
+        view.resize(1200, 260);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view)) {
+            qWarning("the list was not exposed");
+        }
+    }
+    return view.viewport()->grab().toImage();
+}
+
+int RowMiddle(const CRowListViewEx& view, int row)
+{
+    return view.rowViewportPosition(row) + view.rowHeight(row) / 2;
+}
+
+// The leftmost x in [from, to) of a dark (text) pixel on the row's middle line, or -1.
+int FirstDarkX(const QImage& image, int y, int from, int to)
+{
+    for (int x = from; x < to; ++x) {
+        if (qGray(image.pixel(x, y)) < 128) {
+            return x;
+        }
+    }
+    return -1;
+}
+
+CListRow Row(const std::string& symbol, const std::string& headline, const std::string& time = "",
+             const std::string& source = "", int image = 1)
+{
+    return CListRow{symbol, time, headline, source, image};
+}
+} // namespace
+
+class RowListTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shortenText_data();
+    void shortenText();
+    void rowsAreShadedAndTheSelectionReachesTheWindowEdge();
+    void theTextBackgroundColourFillsTheOddRows();
+    void textAlignment_data();
+    void textAlignment();
+    void columnsOfTheHeadlineView();
+    void bytesAreShownAsUtf8ElseWindows1252();
+    void modelPassesTheTester();
+    void press_data();
+    void press();
+    void mainListGoesToTheViewInitialisedLastAndBackWhenItCloses();
+    void screenshot();
+};
+
+void RowListTest::shortenText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("head"); // the head whose width, with the margin and "...", is the width given
+    QTest::addColumn<int>("extra");    // pixels added to or taken from that width
+    QTest::addColumn<int>("margin");
+    QTest::addColumn<QString>("expected");
+
+    const QString text = "Quarterly results beat estimates";
+    QTest::newRow("fits exactly") << text << QString() << 0 << 12 << text;
+    QTest::newRow("one pixel short") << "AB" << QString() << -1 << 4 << "A...";
+    QTest::newRow("head fits exactly") << text << "Quarterly" << 0 << 12 << "Quarterly...";
+    QTest::newRow("head one pixel short") << text << "Quarterly" << -1 << 12 << "Quarterl...";
+    QTest::newRow("label margin") << text << "Quarterly r" << 0 << 4 << "Quarterly r...";
+    QTest::newRow("narrower than one character") << text << QString() << -10000 << 12 << "Q...";
+    QTest::newRow("zero width") << "AB" << QString() << -10000 << 4 << "A...";
+    QTest::newRow("empty text") << QString() << QString() << -10000 << 12 << QString();
+    QTest::newRow("one character too wide") << "W" << QString() << -10000 << 12 << "W...";
+}
+
+void RowListTest::shortenText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, head);
+    QFETCH(int, extra);
+    QFETCH(int, margin);
+    QFETCH(QString, expected);
+    const QFontMetrics metrics(QApplication::font());
+    int width = 0;
+    if (extra <= -10000) {
+        width = 0;
+    } else if (head.isEmpty()) {
+        width = metrics.horizontalAdvance(text) + margin + extra;
+    } else {
+        width = metrics.horizontalAdvance(head) + margin + metrics.horizontalAdvance("...") + extra;
+    }
+    QCOMPARE(ShortenText(text, width, margin, metrics), expected);
+}
+
+void RowListTest::rowsAreShadedAndTheSelectionReachesTheWindowEdge()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    for (int i = 0; i < 6; ++i) {
+        view.Model().AppendRow(Row("", ""));
+    }
+    view.selectRow(3);
+    const QImage image = Rendered(view);
+    const QColor grey(232, 232, 232);
+    const QColor white = view.palette().color(QPalette::Base);
+    const int pastColumns = image.width() - 5; // right of the last column
+    for (int row = 0; row < 6; ++row) {
+        const int y = RowMiddle(view, row);
+        const QColor fill = row == 3 ? Highlight() : row % 2 == 0 ? grey : white;
+        QCOMPARE(QColor(image.pixel(CRowDelegate::kLabelLeft, y)), fill);
+        QCOMPARE(QColor(image.pixel(100, y)), fill);
+        QCOMPARE(QColor(image.pixel(pastColumns, y)), fill);
+        // The marker image stands outside the highlight.
+        QCOMPARE(QColor(image.pixel(0, y)), white);
+    }
+}
+
+void RowListTest::theTextBackgroundColourFillsTheOddRows()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    for (int i = 0; i < 3; ++i) {
+        view.Model().AppendRow(Row("", ""));
+    }
+    const QColor tint(200, 220, 255);
+    view.SetTextBkColor(tint);
+    const QImage image = Rendered(view);
+    QCOMPARE(QColor(image.pixel(100, RowMiddle(view, 0))), QColor(232, 232, 232));
+    QCOMPARE(QColor(image.pixel(100, RowMiddle(view, 1))), tint);
+    QCOMPARE(QColor(image.pixel(image.width() - 5, RowMiddle(view, 1))), tint);
+}
+
+void RowListTest::textAlignment_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from"); // the text's first dark pixel lies in [from, to)
+    QTest::addColumn<int>("to");
+
+    // SYMBOL: 0..60, heading centred; EST: 60..150, centred; NEWS: 150..820, left.
+    QTest::newRow("symbol left-aligned under a centred heading") << 0 << "IBM" << 20 << 26;
+    QTest::newRow("time centred") << 1 << "1" << 95 << 112;
+    QTest::newRow("shortened time left-aligned") << 1 << "12:00 AM 12:00 AM 12:00 AM" << 66 << 70;
+    QTest::newRow("news left-aligned") << 2 << "Headline" << 156 << 160;
+}
+
+void RowListTest::textAlignment()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    CGuiFixture f;
+    CRowListView view(f.services);
+    std::vector<std::string> texts(4);
+    texts[static_cast<std::size_t>(column)] = text.toStdString();
+    view.Model().AppendTexts(texts, -1);
+    const QImage image = Rendered(view);
+    const int left = view.columnViewportPosition(column);
+    const int x = FirstDarkX(image, RowMiddle(view, 0), left, left + view.columnWidth(column));
+    QVERIFY2(x >= from && x < to, qPrintable(QString("text starts at %1").arg(x)));
+}
+
+void RowListTest::columnsOfTheHeadlineView()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    const QStringList headings{"SYMBOL", "EST", "NEWS", "SOURCE", "", "", "", ""};
+    const QList<int> widths{60, 90, 670, 200, 0, 0, 0, 0};
+    const QList<int> alignments{Qt::AlignHCenter, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft};
+    QCOMPARE(view.model()->columnCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(view.model()->headerData(i, Qt::Horizontal).toString(), headings[i]);
+        QCOMPARE(view.horizontalHeader()->sectionSize(i), widths[i]);
+        if (i < 4) {
+            const int alignment = view.model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+            QCOMPARE(alignment & Qt::AlignHorizontal_Mask, alignments[i]);
+        }
+    }
+    QVERIFY(!view.verticalHeader()->isVisible());
+    QCOMPARE(view.selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(view.selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!view.showGrid());
+}
+
+void RowListTest::bytesAreShownAsUtf8ElseWindows1252()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    view.Model().AppendRow(Row("AB", "Caf\xc3\xa9 \xe2\x82\xac"));         // UTF-8
+    view.Model().AppendRow(Row("AB", "Caf\xe9 \x80 \x93quoted\x94 \x81")); // Windows-1252
+    QCOMPARE(view.model()->index(0, 2).data().toString(), QString::fromUtf8("Café €"));
+    QCOMPARE(view.model()->index(1, 2).data().toString(), QString::fromUtf8("Café € “quoted” \u0081"));
+    QCOMPARE(view.Model().Text(1, 2), std::string("Caf\xe9 \x80 \x93quoted\x94 \x81"));
+}
+
+void RowListTest::modelPassesTheTester()
+{
+    CHeadlineListModel model({{"SYMBOL", Qt::AlignHCenter, 60}, {"EST", Qt::AlignHCenter, 90}, {"", Qt::AlignLeft, 0}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < 9; ++i) {
+        model.AppendRow(Row("S" + std::to_string(i), "headline", "9:30AM", "source that has no column", i % 8));
+    }
+    QCOMPARE(model.rowCount(), 9);
+    QCOMPARE(model.index(8, 0).data(CHeadlineListModel::kImageRole).toInt(), 0);
+    QVERIFY(model.index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull() == false);
+    model.DeleteAll();
+    QCOMPARE(model.RowCount(), 0);
+    model.AppendTexts({"only"}, 2);
+    QCOMPARE(model.index(0, 1).data().toString(), QString());
+}
+
+void RowListTest::press_data()
+{
+    QTest::addColumn<QString>("stored");  // NEWS symbol, or empty for no NEWS row
+    QTest::addColumn<QString>("symbol");  // the row's symbol
+    QTest::addColumn<QByteArray>("text"); // the row's headline bytes
+    QTest::addColumn<int>("x");
+    QTest::addColumn<bool>("onRow");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("selects");
+
+    const QByteArray headline = "IBM beats estimates";
+    QTest::newRow("symbol of a stored headline") << "IBM"
+                                                 << "IBM" << headline << 20 << true << true << true;
+    QTest::newRow("last pixel of the symbol") << "IBM"
+                                              << "IBM" << headline << 64 << true << true << true;
+    QTest::newRow("further right only selects") << "IBM"
+                                                << "IBM" << headline << 65 << true << false << true;
+    QTest::newRow("NEWS emptied") << ""
+                                  << "IBM" << headline << 20 << true << false << false;
+    QTest::newRow("NEWS emptied, further right") << ""
+                                                 << "IBM" << headline << 300 << true << false << true;
+    QTest::newRow("stored in other letter case") << "ibm"
+                                                 << "IBM" << headline << 20 << true << true << true;
+    QTest::newRow("symbol read back cut to 7") << "ABCDEFGH"
+                                               << "ABCDEFGH" << headline << 20 << true << false << false;
+    QTest::newRow("headline read back cut to 255 bytes") << "IBM"
+                                                         << "IBM" << QByteArray(300, 'x') << 20 << true << true << true;
+    QTest::newRow("no row under the press") << "IBM"
+                                            << "IBM" << headline << 20 << false << false << false;
+}
+
+void RowListTest::press()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, symbol);
+    QFETCH(QByteArray, text);
+    QFETCH(int, x);
+    QFETCH(bool, onRow);
+    QFETCH(bool, opens);
+    QFETCH(bool, selects);
+    CGuiFixture f;
+    const std::string url = "http://127.0.0.1:8642/news/ibm/1.html";
+    if (!stored.isEmpty()) {
+        // What the headline job stores: the value of the headline it read, at most 255 bytes of it.
+        const std::string bytes = text.left(255).toStdString();
+        QVERIFY(f.db.Execute(Sql::kNewsInsert, {stored.toStdString(), NewsValue(bytes), url}));
+    }
+    CRowListView view(f.services);
+    view.Model().AppendRow(Row("OTHER", "first row"));
+    view.Model().AppendRow(Row(symbol.toStdString(), text.toStdString(), "9:30AM", "Reuters"));
+    Rendered(view);
+    const int y = onRow ? RowMiddle(view, 1) : RowMiddle(view, 1) + 5 * view.rowHeight(1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QCOMPARE(f.articles, opens ? std::vector<std::string>{url} : std::vector<std::string>{});
+    QCOMPARE(view.selectionModel()->isRowSelected(1, QModelIndex()), selects);
+    QCOMPARE(view.selectionModel()->hasSelection(), selects);
+}
+
+void RowListTest::mainListGoesToTheViewInitialisedLastAndBackWhenItCloses()
+{
+    CGuiFixture f;
+    auto first = std::make_unique<CRowListView>(f.services);
+    QVERIFY(f.guiLists.MainList() == nullptr);
+    first->OnInitialUpdate();
+    QVERIFY(f.guiLists.MainList() == &first->Model());
+    f.guiLists.MainList()->AppendRow(Row("A", "one"));
+
+    auto second = std::make_unique<CRowListView>(f.services);
+    QVERIFY(f.guiLists.MainList() == &first->Model()); // made, not yet initialised
+    second->OnInitialUpdate();
+    f.guiLists.MainList()->AppendRow(Row("B", "two"));
+    QCOMPARE(first->Model().RowCount(), 1);
+    QCOMPARE(second->Model().RowCount(), 1);
+
+    second.reset();
+    QVERIFY(f.guiLists.MainList() == &first->Model());
+    f.guiLists.MainList()->AppendRow(Row("C", "three"));
+    QCOMPARE(first->Model().RowCount(), 2);
+
+    // Closing a view that no longer owns the main list leaves the main list alone.
+    auto third = std::make_unique<CRowListView>(f.services);
+    third->OnInitialUpdate();
+    first.reset();
+    QVERIFY(f.guiLists.MainList() == &third->Model());
+    third.reset();
+    QVERIFY(f.guiLists.MainList() == nullptr);
+}
+
+void RowListTest::screenshot()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    const char* symbols[] = {"IBM", "IBM", "MSFT", "ORCL", "ORCL", "ORCL", "SAP", "ADBE"};
+    for (int i = 0; i < 8; ++i) {
+        view.Model().AppendRow(Row(symbols[i],
+                                   i == 2 ? std::string(200, 'W')
+                                          : "Headline number " + std::to_string(i) + " about the company's quarter",
+                                   i % 3 ? "9:3" + std::to_string(i) + "AM" : "Dec 18", "Reuters", (i / 2) % 7));
+    }
+    view.selectRow(4);
+    Rendered(view);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    QTRY_VERIFY(view.hasFocus());
+    QVERIFY(view.grab().save("/tmp/lists-headlines.png"));
+}
+
+QTEST_MAIN(RowListTest)
+#include "RowListTest.moc"
