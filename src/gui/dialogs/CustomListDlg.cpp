@@ -1,5 +1,112 @@
 #include "dialogs/CustomListDlg.h"
 
-#include "app/GuiServices.h"
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QValidator>
+#include <algorithm>
 
-CCustomListDlg::CCustomListDlg(CGuiServices&, QWidget* parent) : QDialog(parent) {}
+#include "app/GuiServices.h"
+#include "dialogs/DialogSupport.h"
+#include "storage/TableOps.h"
+#include "ui_CustomListDlg.h"
+#include "views/Background.h"
+#include "views/MarkerImages.h"
+
+namespace {
+// Letters become capitals as they are typed or pasted; everything else stays as it is.
+class CUpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+} // namespace
+
+CCustomListDlg::CCustomListDlg(CGuiServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::CCustomListDlg>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    QTableWidget* list = m_ui->symbolList;
+    list->setColumnCount(1);
+    auto* heading = new QTableWidgetItem(QStringLiteral("SYMBOL"));
+    heading->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->setHorizontalHeaderItem(0, heading);
+    // 62 pixels held seven capitals in the small dialog font; a larger font widens the column to keep them.
+    const int sevenCapitals = list->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMM"));
+    list->setColumnWidth(0, std::max(62, CMarkerImages::kSize + 16 + sevenCapitals));
+    list->setFixedWidth(list->columnWidth(0) + 2 * list->frameWidth() +
+                        list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setDefaultSectionSize(CMarkerImages::kSize + 4);
+    list->setIconSize(QSize(CMarkerImages::kSize, CMarkerImages::kSize));
+
+    m_ui->symbolEdit->setValidator(new CUpperCaseValidator(m_ui->symbolEdit));
+
+    connect(m_ui->addButton, &QPushButton::clicked, this, &CCustomListDlg::OnAdd);
+    connect(m_ui->removeButton, &QPushButton::clicked, this, &CCustomListDlg::OnRemove);
+    connect(m_ui->clearButton, &QPushButton::clicked, this, &CCustomListDlg::OnClear);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CCustomListDlg::accept);
+
+    FillList();
+    setFixedSize(size().expandedTo(minimumSizeHint()));
+}
+
+CCustomListDlg::~CCustomListDlg() = default;
+
+void CCustomListDlg::FillList()
+{
+    QTableWidget* list = m_ui->symbolList;
+    list->setRowCount(0);
+    const std::vector<CCustomListItem> items = FillCustomList(m_services.db);
+    list->setRowCount(static_cast<int>(items.size()));
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const CCustomListItem& source = items[static_cast<size_t>(row)];
+        auto* item = new QTableWidgetItem(CMarkerImages::Icon(source.image), FromDbText(source.symbol));
+        item->setData(Qt::UserRole, QByteArray(source.symbol.data(), static_cast<qsizetype>(source.symbol.size())));
+        list->setItem(row, 0, item);
+    }
+}
+
+void CCustomListDlg::OnAdd()
+{
+    const QString symbol = m_ui->symbolEdit->text();
+    if (symbol.isEmpty()) {
+        return;
+    }
+    AddCustomSymbol(m_services.db, ToDbText(symbol));
+    FillList();
+}
+
+void CCustomListDlg::OnRemove()
+{
+    // The shown text, already cut to seven characters; with no row selected it is empty and matches nothing.
+    std::string shown;
+    const QList<QTableWidgetItem*> selected = m_ui->symbolList->selectedItems();
+    if (!selected.isEmpty()) {
+        const QByteArray bytes = selected.front()->data(Qt::UserRole).toByteArray();
+        shown.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    if (!shown.empty()) {
+        DeleteCustomSymbol(m_services.db, shown);
+    }
+    FillList();
+}
+
+void CCustomListDlg::OnClear()
+{
+    m_ui->symbolList->setRowCount(0);
+    m_services.db.Execute(Sql::kCustomDeleteAll);
+}
+
+void CCustomListDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintTiledBackground(this, painter);
+}

@@ -1,12 +1,30 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 struct CGuiServices;
+namespace Ui {
+class CCustomListDlg;
+}
 
+// The user's own securities, the "Custom" sector. Every change goes to the table at once.
 class CCustomListDlg : public QDialog
 {
     Q_OBJECT
 public:
     CCustomListDlg(CGuiServices& services, QWidget* parent = nullptr);
+    ~CCustomListDlg() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void FillList();
+    void OnAdd();
+    void OnRemove();
+    void OnClear();
+
+    CGuiServices& m_services;
+    std::unique_ptr<Ui::CCustomListDlg> m_ui;
 };

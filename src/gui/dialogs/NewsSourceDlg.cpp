@@ -1,5 +1,72 @@
 #include "dialogs/NewsSourceDlg.h"
 
-#include "app/GuiServices.h"
+#include <QCloseEvent>
+#include <QPainter>
 
-CNewsSourceDlg::CNewsSourceDlg(CGuiServices&, QWidget* parent) : QDialog(parent) {}
+#include "app/GuiServices.h"
+#include "dialogs/DialogSupport.h"
+#include "storage/TableOps.h"
+#include "ui_NewsSourceDlg.h"
+#include "views/Background.h"
+
+CNewsSourceDlg::CNewsSourceDlg(CGuiServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::CNewsSourceDlg>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    connect(m_ui->addButton, &QPushButton::clicked, this, &CNewsSourceDlg::OnAdd);
+    connect(m_ui->removeButton, &QPushButton::clicked, this, &CNewsSourceDlg::OnRemove);
+    connect(m_ui->okButton, &QPushButton::clicked, this, &CNewsSourceDlg::accept);
+
+    FillList();
+    setFixedSize(size().expandedTo(minimumSizeHint()));
+}
+
+CNewsSourceDlg::~CNewsSourceDlg() = default;
+
+void CNewsSourceDlg::FillList()
+{
+    m_ui->sourceList->clear();
+    for (const std::string& source : FillNewsSourceList(m_services.db)) {
+        InsertSorted(m_ui->sourceList, MakeDbItem(FromDbText(source), source));
+    }
+}
+
+void CNewsSourceDlg::OnAdd()
+{
+    const QString source = m_ui->sourceEdit->text().left(kSourceLength);
+    if (source.isEmpty()) {
+        return;
+    }
+    m_services.db.Execute(Sql::kSourceInsert, {ToDbText(source)});
+    FillList();
+}
+
+void CNewsSourceDlg::OnRemove()
+{
+    const QList<QListWidgetItem*> selected = m_ui->sourceList->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    DeleteNewsSource(m_services.db, ItemBytes(selected.front()));
+    FillList();
+}
+
+void CNewsSourceDlg::reject()
+{
+    OnAdd();
+}
+
+// The window manager's close still closes: the dialog has no close box, but a desktop may offer one anyway.
+void CNewsSourceDlg::closeEvent(QCloseEvent* event)
+{
+    done(QDialog::Rejected);
+    event->accept();
+}
+
+void CNewsSourceDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    PaintTiledBackground(this, painter);
+}

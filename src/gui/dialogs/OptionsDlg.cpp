@@ -1,5 +1,21 @@
 #include "dialogs/OptionsDlg.h"
 
 #include "app/GuiServices.h"
+#include "dialogs/SelectDatabaseDlg.h"
+#include "ui_OptionsDlg.h"
 
-COptionsDlg::COptionsDlg(CGuiServices&, QWidget* parent) : QDialog(parent) {}
+COptionsDlg::COptionsDlg(CGuiServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::COptionsDlg>())
+{
+    m_ui->setupUi(this);
+
+    m_ui->dbSelectionCheck->setChecked(
+        m_services.profile.GetInt(kStartUpSection, kDbPathDialogValue, kDbPathDialogDefault) != 0);
+    connect(m_ui->dbSelectionCheck, &QCheckBox::clicked, this,
+            [this](bool checked) { m_services.profile.SetInt(kStartUpSection, kDbPathDialogValue, checked ? 1 : 0); });
+    connect(m_ui->okButton, &QPushButton::clicked, this, &COptionsDlg::accept);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &COptionsDlg::reject);
+    setFixedSize(size().expandedTo(minimumSizeHint()));
+}
+
+COptionsDlg::~COptionsDlg() = default;

@@ -1,12 +1,22 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 struct CGuiServices;
+namespace Ui {
+class COptionsDlg;
+}
 
+// The start-up option "DB Selection Dialog", stored on every click of its box (so Cancel keeps it).
 class COptionsDlg : public QDialog
 {
     Q_OBJECT
 public:
     COptionsDlg(CGuiServices& services, QWidget* parent = nullptr);
+    ~COptionsDlg() override;
+
+private:
+    CGuiServices& m_services;
+    std::unique_ptr<Ui::COptionsDlg> m_ui;
 };

@@ -1,0 +1,202 @@
+#include "dialogs/LinkLabel.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "ports/IPrompter.h"
+
+std::function<bool(const QUrl&)> CLinkLabel::s_openUrl;
+std::function<bool(const QUrl&)> CLinkLabel::s_openInBrowser;
+
+const char* const CLinkLabel::kOpenFailedText = "Unable to open hyperlink:\n\n";
+// The desktop's opener reports no reason, so every failure reads as the missing association.
+const char* const CLinkLabel::kNoApplicationText =
+    "There is no application associated\nwith the given filename extension.";
+
+namespace {
+// The web browser itself, given the target as its one argument, for targets the desktop has no handler for
+// (a mailto: link on a machine without a mail program; the browser may hand it to a web mail service).
+bool StartWebBrowser(const QUrl& url)
+{
+    QStringList candidates;
+    const QString fromEnvironment = QProcessEnvironment::systemEnvironment().value("BROWSER").section(':', 0, 0);
+    if (!fromEnvironment.isEmpty() && !fromEnvironment.contains(' ') && !fromEnvironment.contains('%')) {
+        candidates << fromEnvironment;
+    }
+    candidates << "x-www-browser"
+               << "sensible-browser";
+    for (const QString& candidate : candidates) {
+        const QString program = QStandardPaths::findExecutable(candidate);
+        if (!program.isEmpty()) {
+            // An encoded address starts with its scheme, so the browser cannot take it for an option.
+            return QProcess::startDetached(program, {url.toString(QUrl::FullyEncoded)});
+        }
+    }
+    return false;
+}
+} // namespace
+
+CLinkLabel::CLinkLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setMouseTracking(true);
+}
+
+void CLinkLabel::Attach()
+{
+    if (m_target.isEmpty()) {
+        m_target = text();
+    }
+    if (text().isEmpty()) {
+        setText(m_target);
+    }
+    m_normalFont = font();
+    m_underlinedFont = m_normalFont;
+    m_underlinedFont.setUnderline(true);
+    FitToText();
+    setCursor(Qt::PointingHandCursor);
+    m_attached = true;
+    UpdateColour();
+}
+
+void CLinkLabel::FitToText()
+{
+    const QRect window = geometry();
+    const QSize border = size() - contentsRect().size() + QSize(2 * margin(), 2 * margin());
+    const QSize measured = QFontMetrics(m_underlinedFont).size(0, text()) + border;
+
+    QRect fitted = window;
+    if (alignment() & Qt::AlignVCenter) {
+        fitted.setTop(window.top() + (window.height() - measured.height()) / 2);
+    }
+    fitted.setHeight(measured.height());
+    if (alignment() & Qt::AlignHCenter) {
+        fitted.setLeft(window.left() + (window.width() - measured.width()) / 2);
+    } else if (alignment() & Qt::AlignRight) {
+        fitted.setLeft(window.left() + window.width() - measured.width());
+    }
+    fitted.setWidth(measured.width());
+    // A layout keeps the size and places the label by the item's alignment.
+    setFixedSize(fitted.size());
+    setGeometry(fitted);
+}
+
+void CLinkLabel::SetUnderlineMode(int mode)
+{
+    if (mode != m_underlineMode && m_attached) {
+        setFont(mode == kUnderlineAlways ? m_underlinedFont : m_normalFont);
+        update();
+    }
+    m_underlineMode = mode;
+}
+
+void CLinkLabel::MarkVisited(bool visited)
+{
+    m_visited = visited;
+    if (m_attached) {
+        UpdateColour();
+    }
+}
+
+QColor CLinkLabel::TextColour() const
+{
+    if (m_hovering) {
+        return kHoverColour;
+    }
+    return m_visited ? kVisitedColour : kLinkColour;
+}
+
+void CLinkLabel::UpdateColour()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, TextColour());
+    setPalette(colours);
+    update();
+}
+
+void CLinkLabel::StartHover()
+{
+    if (m_hovering) {
+        return;
+    }
+    m_hovering = true;
+    if (m_underlineMode == kUnderlineHover) {
+        setFont(m_underlinedFont);
+    }
+    UpdateColour();
+}
+
+void CLinkLabel::EndHover()
+{
+    m_hovering = false;
+    if (m_underlineMode != kUnderlineAlways) {
+        setFont(m_normalFont);
+    }
+    UpdateColour();
+}
+
+void CLinkLabel::enterEvent(QEnterEvent* event)
+{
+    StartHover();
+    QLabel::enterEvent(event);
+}
+
+void CLinkLabel::leaveEvent(QEvent* event)
+{
+    EndHover();
+    QLabel::leaveEvent(event);
+}
+
+void CLinkLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (rect().contains(event->position().toPoint())) {
+        StartHover();
+    }
+    QLabel::mouseMoveEvent(event);
+}
+
+void CLinkLabel::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void CLinkLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (click) {
+        OpenTarget();
+    }
+}
+
+void CLinkLabel::OpenTarget()
+{
+    m_hovering = false;
+    const QUrl url = QUrl::fromUserInput(m_target);
+    bool opened = false;
+    if (url.isValid()) {
+        opened = s_openUrl ? s_openUrl(url) : QDesktopServices::openUrl(url);
+        if (!opened) {
+            opened = s_openInBrowser ? s_openInBrowser(url) : StartWebBrowser(url);
+        }
+    }
+    MarkVisited(opened);
+    if (opened) {
+        return;
+    }
+    QApplication::beep();
+    const QString message = QString::fromLatin1(kOpenFailedText) + QString::fromLatin1(kNoApplicationText);
+    if (m_prompter) {
+        m_prompter->Message(message.toStdString(), EPromptIcon::Exclamation);
+    } else {
+        QMessageBox::warning(window(), QStringLiteral("Tallyvane"), message);
+    }
+}
