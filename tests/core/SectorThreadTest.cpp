@@ -1,0 +1,746 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "app/JobScheduler.h"
+#include "headlines/NewsValue.h"
+#include "headlines/SectorNames.h"
+#include "headlines/SectorThread.h"
+#include "storage/TableOps.h"
+
+namespace {
+
+// The quote host: one page per lower-case symbol, 404 for the others. Remembers what it was asked.
+class CQuoteSite
+{
+public:
+    CQuoteSite()
+    {
+        m_server.set_tcp_nodelay(true);
+        m_server.Get("/q", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(request.get_param_value("s") + "&d=" + request.get_param_value("d"));
+            m_agents.push_back(request.get_header_value("User-Agent"));
+            auto page = m_pages.find(request.get_param_value("s"));
+            if (page == m_pages.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(page->second, "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~CQuoteSite()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    void SetPage(const std::string& symbol, const std::string& page)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pages[symbol] = page;
+    }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+    std::vector<std::string> Agents()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_agents;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_pages;
+    std::vector<std::string> m_requests;
+    std::vector<std::string> m_agents;
+};
+
+struct CEntry
+{
+    std::string headline;
+    std::string time = "Mon 9:05am";
+    std::string source = "Reuters";
+    std::string url;
+};
+
+CEntry At(std::string headline, std::string time = "Mon 9:05am")
+{
+    CEntry entry;
+    entry.headline = std::move(headline);
+    entry.time = std::move(time);
+    return entry;
+}
+
+// A quote headline page as the site writes it: a link before the display switch, then one entry per headline.
+std::string QuotePage(const std::vector<CEntry>& entries)
+{
+    std::string page = "<html><head><title>Headlines</title></head><body>\n"
+                       "<p><a href=\"/q?s=x\">Summary</a> (delayed)</p>\n"
+                       "<table><tr><td>Change Display [<a href=\"/q?s=x\">Summary</a> | Headlines]</td></tr></table>\n"
+                       "<ul>\n";
+    int number = 0;
+    for (const CEntry& entry : entries) {
+        std::string url = entry.url.empty() ? "http://news.example/" + std::to_string(++number) + ".html" : entry.url;
+        page += "<li><a href=\"" + url + "\">" + entry.headline + "</a> <font size=-1><b>" + entry.source + "</b> (" +
+                entry.time + ")</font></li>\n";
+    }
+    return page + "</ul>\n<p>Older headlines are kept in the archive.</p>\n</body></html>\n";
+}
+
+// Rows and sounds written to one journal, so that their order across the lists shows.
+struct CJournal
+{
+    std::vector<std::string> entries;
+};
+
+class CJournalList : public CFakeList
+{
+public:
+    CJournalList(CJournal& journal, std::string name) : m_journal(journal), m_name(std::move(name)) {}
+    void AppendRow(const CListRow& row) override
+    {
+        CFakeList::AppendRow(row);
+        m_journal.entries.push_back(m_name + " " + row.symbol + " " + row.headline);
+    }
+
+private:
+    CJournal& m_journal;
+    std::string m_name;
+};
+
+class CJournalLists : public IHeadlineLists
+{
+public:
+    explicit CJournalLists(CJournal& journal)
+        : main(journal, "main"), notify(journal, "notify"), custom(journal, "custom")
+    {
+    }
+    IHeadlineList* MainList() override { return mainOpen ? &main : nullptr; }
+    IHeadlineList* NotifyList() override { return &notify; }
+    IHeadlineList* CustomList() override { return &custom; }
+
+    CJournalList main;
+    CJournalList notify;
+    CJournalList custom;
+    bool mainOpen = true;
+};
+
+class CJournalSound : public CFakeSound
+{
+public:
+    explicit CJournalSound(CJournal& journal) : m_journal(journal) {}
+    void PlaySync(const std::string& name) override
+    {
+        CFakeSound::PlaySync(name);
+        m_journal.entries.push_back("sound " + name);
+    }
+
+private:
+    CJournal& m_journal;
+};
+
+// A headline job on a fresh database, talking to its own quote site.
+struct CHeadlineRig
+{
+    CCoreFixture core;
+    CQuoteSite site;
+    CJournal journal;
+    CJournalLists lists{journal};
+    CJournalSound sound{journal};
+    CJobContext context{core.db,    core.log,        core.profile, core.status, core.prompter, sound,
+                        core.clock, core.waitCursor, core.waker,   lists,       core.jobs,     core.settings};
+    CHeadlineCounters counters;
+    std::unique_ptr<CSectorThread> job;
+    int pageEnds = 0;
+
+    CHeadlineRig() { core.settings.quoteHost = site.Host(); }
+
+    CSectorThread& Job()
+    {
+        if (!job) {
+            job = std::make_unique<CSectorThread>(context, counters);
+        }
+        return *job;
+    }
+    void Step()
+    {
+        const int before = Job().State();
+        Job().Step();
+        if (before >= 7 && Job().State() == 5) {
+            ++pageEnds;
+        }
+    }
+    // Steps until done; a pending transfer ends on its own thread, so the loop waits for it meanwhile.
+    bool RunUntil(const std::function<bool()>& done, const std::function<void()>& step = nullptr)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int steps = 0; steps < 200000; ++steps) {
+            if (done()) {
+                return true;
+            }
+            while (Job().WaitingForTransfer() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            step ? step() : Step();
+        }
+        return done();
+    }
+    bool RunPages(int pages)
+    {
+        const int target = pageEnds + pages;
+        return RunUntil([&] { return pageEnds >= target; });
+    }
+
+    void SetPrefsSector(const std::string& sector) { core.db.Execute(Sql::kPrefsSectorUpdate, {sector}); }
+    void AddSecurities(const std::string& sector, const std::vector<std::string>& symbols)
+    {
+        for (const std::string& symbol : symbols) {
+            if (IsCustomSector(sector)) {
+                AddCustomSymbol(core.db, symbol);
+            } else {
+                AddSecurityRow(core.db, sector, "Industry", "Company " + symbol, symbol);
+            }
+        }
+    }
+    void Know(const std::string& symbol, const std::string& headline)
+    {
+        core.db.Execute(Sql::kNewsInsert, {symbol, NewsValue(headline), "http://news.example/old.html"});
+    }
+    bool Stored(const std::string& symbol, const std::string& headline)
+    {
+        return core.db.Exists(Sql::kNewsLookup, {symbol, NewsValue(headline)});
+    }
+    int NewsRows()
+    {
+        return static_cast<int>(core.db.ReadTexts({"SELECT symbol FROM NEWS", EConnection::Primary}, {}, 1, 16).size());
+    }
+    std::vector<int> Images(const CFakeList& list)
+    {
+        std::vector<int> images;
+        for (const CListRow& row : list.rows) {
+            images.push_back(row.image);
+        }
+        return images;
+    }
+    int LogCount(const std::string& text)
+    {
+        const std::string log = core.LogText();
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+using CPhrases = std::vector<std::pair<std::string, std::string>>; // sector, phrase
+
+struct CScanCase
+{
+    const char* name;
+    std::string sector;
+    std::vector<std::string> symbols;
+    std::map<std::string, std::vector<CEntry>> pages; // by lower-case symbol
+    std::vector<std::pair<std::string, std::string>> known;
+    CPhrases phrases;
+    std::string notifySector; // the profile's active notification sector
+    bool mainOpen;
+    int pagesToRun;
+    std::vector<std::string> requests;
+    std::vector<std::string> journal;
+    std::vector<std::string> stored; // headlines of the first symbol that must be in NEWS afterwards
+    int newsRows;
+};
+
+TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
+{
+    const std::vector<CScanCase> cases = {
+        {"first headline known: nothing added, next security",
+         "Technology",
+         {"IBM", "MSFT"},
+         {{"ibm", {At("Old one"), At("Older one")}}, {"msft", {At("Windows ships")}}},
+         {{"IBM", "Old one"}},
+         {},
+         "",
+         true,
+         2,
+         {"ibm&d=t", "msft&d=t"},
+         {"main MSFT Windows ships"},
+         {},
+         2},
+        {"two new then a known one: both in page order, page ends",
+         "Technology",
+         {"IBM", "MSFT"},
+         {{"ibm", {At("One"), At("Two", "Mon 1:15pm"), At("Old"), At("After")}}},
+         {{"ibm", "Old"}},
+         {},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM One", "main IBM Two"},
+         {"One", "Two"},
+         3},
+        {"a dated entry ends the page",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("One"), At("Two", "Mon 12:01pm"), At("Three", "Mar 3"), At("Four")}}},
+         {},
+         {},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM One", "main IBM Two"},
+         {"One", "Two"},
+         2},
+        {"quotes and apostrophes are left out",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("IBM's \"big\" day")}}},
+         {},
+         {},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM IBMs big day"},
+         {"IBMs big day"},
+         1},
+        {"the same news value counts as known",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("ab: IBM rises"), At("ca: IBM rises"), At("Third")}}},
+         {},
+         {},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM ab: IBM rises"},
+         {"ab: IBM rises"},
+         1},
+        {"one security is visited again and again",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("One")}}},
+         {},
+         {},
+         "",
+         true,
+         2,
+         {"ibm&d=t", "ibm&d=t"},
+         {"main IBM One"},
+         {"One"},
+         1},
+        {"Custom: Custom row and sound, main row, phrase rows",
+         "Custom",
+         {"IBM"},
+         {{"ibm", {At("IBM raises dividend")}}},
+         {},
+         {{"Custom", "dividend"}},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"custom IBM IBM raises dividend", "sound Notify.wav", "main IBM IBM raises dividend",
+          "notify IBM IBM raises dividend", "sound Down.wav"},
+         {},
+         1},
+        {"lower-case custom selects the Custom table",
+         "custom",
+         {"Dell"},
+         {{"dell", {At("Dell cuts prices")}}},
+         {},
+         {},
+         "",
+         true,
+         1,
+         {"dell&d=t"},
+         {"custom DELL Dell cuts prices", "sound Notify.wav", "main DELL Dell cuts prices"},
+         {},
+         1},
+        {"a later phrase matches across case; the row shows the headline as found",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("IBM Raises DIVIDEND")}}},
+         {},
+         {{"Technology", "zzz"}, {"Technology", "dividend"}},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM IBM Raises DIVIDEND", "notify IBM IBM Raises DIVIDEND", "sound Down.wav"},
+         {},
+         1},
+        {"two phrases give two rows and two sounds",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("IBM raises dividend")}}},
+         {},
+         {{"Technology", "RAISES"}, {"Technology", "dividend"}},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound Down.wav",
+          "notify IBM IBM raises dividend", "sound Down.wav"},
+         {},
+         1},
+        {"an empty phrase matches every headline",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("One"), At("Two")}}},
+         {},
+         {{"Technology", ""}},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM One", "notify IBM One", "sound Down.wav", "main IBM Two", "notify IBM Two", "sound Down.wav"},
+         {},
+         2},
+        {"the active notification sector's phrases are matched",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("IBM raises dividend")}}},
+         {},
+         {{"Technology", "raises"}, {"Financial", "dividend"}},
+         "Financial",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound Down.wav"},
+         {},
+         1},
+        {"no headline window: stored and alerted, shown in no main list",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("One")}}},
+         {},
+         {{"Technology", "one"}},
+         "",
+         false,
+         1,
+         {"ibm&d=t"},
+         {"notify IBM One", "sound Down.wav"},
+         {"One"},
+         1},
+    };
+    for (const CScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeadlineRig rig;
+        rig.SetPrefsSector(c.sector);
+        rig.AddSecurities(c.sector, c.symbols);
+        for (const auto& page : c.pages) {
+            rig.site.SetPage(page.first, QuotePage(page.second));
+        }
+        for (const auto& known : c.known) {
+            rig.Know(known.first, known.second);
+        }
+        for (const auto& phrase : c.phrases) {
+            AddPhrase(rig.core.db, phrase.first, phrase.second);
+        }
+        if (!c.notifySector.empty()) {
+            rig.core.profile.SetString("Notification", "Sector", c.notifySector);
+        }
+        rig.lists.mainOpen = c.mainOpen;
+
+        ASSERT_TRUE(rig.RunPages(c.pagesToRun));
+        EXPECT_EQ(rig.site.Requests(), c.requests);
+        EXPECT_EQ(rig.journal.entries, c.journal);
+        for (const std::string& headline : c.stored) {
+            EXPECT_TRUE(rig.Stored(c.symbols.front(), headline)) << headline;
+        }
+        EXPECT_EQ(rig.NewsRows(), c.newsRows);
+    }
+}
+
+TEST(SectorThread, RowsCarryThePageTextsCutToTheirFields)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM", "MSFT"});
+    rig.site.SetPage("ibm", ReadFile(TALLYVANE_FIXTURES "/quotes/ibm.html"));
+    CEntry longEntry = At(std::string(300, 'h'), "9:05am " + std::string(100, 't'));
+    longEntry.source = std::string(100, 's');
+    longEntry.url = "http://news.example/" + std::string(300, 'u');
+    rig.site.SetPage("msft", QuotePage({longEntry, At("Next")}));
+
+    ASSERT_TRUE(rig.RunPages(2));
+    const std::vector<CListRow>& rows = rig.lists.main.rows;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].symbol, "IBM");
+    EXPECT_EQ(rows[0].time, "Tue 2:41pm");
+    EXPECT_EQ(rows[0].headline, "IBM wins $2 billion cloud contract");
+    EXPECT_EQ(rows[0].source, "Reuters");
+    EXPECT_EQ(rows[1].time, "Tue 10:02am");
+    EXPECT_EQ(rows[1].headline, "IBMs new chip doubles speed");
+    EXPECT_EQ(rows[1].source, "AP");
+    EXPECT_EQ(rig.core.db.ReadTexts(Sql::kNewsLookup, {"IBM", NewsValue("IBM wins $2 billion cloud contract")}, 3,
+                                    Sql::kUrlCapacity),
+              std::vector<std::string>{"http://biz.example/news/ibm-cloud.html"});
+
+    EXPECT_EQ(rows[2].headline, std::string(255, 'h'));
+    EXPECT_EQ(rows[2].source, std::string(63, 's'));
+    EXPECT_EQ(rows[2].time, ("9:05am " + std::string(100, 't')).substr(0, 63));
+    EXPECT_EQ(rig.core.db.ReadTexts(Sql::kNewsLookup, {"MSFT", NewsValue(std::string(255, 'h'))}, 3, Sql::kUrlCapacity),
+              std::vector<std::string>{longEntry.url.substr(0, 255)});
+    EXPECT_EQ(rows[3].headline, "Next");
+    EXPECT_EQ(rows[3].source, "Reuters");
+    EXPECT_EQ(rows[3].time, "Mon 9:05am");
+}
+
+TEST(SectorThread, MarkerColoursFollowTheSymbolAndWrapAtSeven)
+{
+    {
+        SCOPED_TRACE("ten rows of one symbol share a marker; the eleventh has the next");
+        CHeadlineRig rig;
+        rig.AddSecurities("Technology", {"IBM", "MSFT"});
+        std::vector<CEntry> ten;
+        for (int i = 1; i <= 10; ++i) {
+            ten.push_back(At("IBM story " + std::to_string(i)));
+        }
+        rig.site.SetPage("ibm", QuotePage(ten));
+        rig.site.SetPage("msft", QuotePage({At("MSFT story")}));
+        ASSERT_TRUE(rig.RunPages(2));
+        EXPECT_EQ(rig.Images(rig.lists.main), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}));
+    }
+    {
+        SCOPED_TRACE("each list counts on its own from the first row ever, wrapping at 7");
+        CHeadlineRig rig;
+        const std::vector<std::string> symbols = {"A", "B", "C", "D", "E", "F", "G", "H"};
+        rig.SetPrefsSector("Custom");
+        rig.AddSecurities("Custom", symbols);
+        AddPhrase(rig.core.db, "Custom", "");
+        for (const std::string& symbol : symbols) {
+            const std::string lower(1, static_cast<char>(symbol[0] - 'A' + 'a'));
+            rig.site.SetPage(lower, QuotePage({At("News of " + symbol)}));
+        }
+        ASSERT_TRUE(rig.RunPages(8));
+        const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 0, 1};
+        EXPECT_EQ(rig.Images(rig.lists.main), expected);
+        EXPECT_EQ(rig.Images(rig.lists.custom), expected);
+        EXPECT_EQ(rig.Images(rig.lists.notify), expected);
+        EXPECT_EQ(rig.counters.mainColour, 1);
+    }
+    {
+        SCOPED_TRACE("the counters outlive the job: a second job continues them");
+        CHeadlineRig rig;
+        rig.counters.mainColour = 6;
+        rig.AddSecurities("Technology", {"IBM"});
+        rig.site.SetPage("ibm", QuotePage({At("One")}));
+        ASSERT_TRUE(rig.RunPages(1));
+        EXPECT_EQ(rig.Images(rig.lists.main), std::vector<int>{0});
+        EXPECT_EQ(rig.counters.mainColour, 0);
+    }
+}
+
+TEST(SectorThread, EmptiedNewsMakesEveryHeadlineNewAgain)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    rig.site.SetPage("ibm", QuotePage({At("One"), At("Two")}));
+    ASSERT_TRUE(rig.RunPages(2));
+    EXPECT_EQ(rig.lists.main.RowCount(), 2);
+    rig.core.db.Execute(Sql::kNewsDeleteAll);
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.journal.entries,
+              (std::vector<std::string>{"main IBM One", "main IBM Two", "main IBM One", "main IBM Two"}));
+    EXPECT_EQ(rig.site.Requests().size(), 3u);
+}
+
+TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    rig.site.SetPage("ibm", QuotePage({At("First headline"), At("Second headline")}));
+    struct CIdleJob : CDirectoryJob
+    {
+        void Step() override {}
+        int State() const override { return 0; }
+        bool WaitingForTransfer() const override { return false; }
+        bool Start() override { return true; }
+    } idle;
+    CJobScheduler scheduler({idle, idle, idle, rig.Job()}, rig.lists, rig.sound, rig.core.clock);
+    auto idlePass = [&] {
+        const int before = rig.Job().State();
+        scheduler.OnIdle(2);
+        if (before >= 7 && rig.Job().State() == 5) {
+            ++rig.pageEnds;
+        }
+    };
+
+    scheduler.HandleThreadMessage(kMsgRun);
+    // Stop inside the first headline's text.
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Job().State() == 11; }, idlePass));
+    for (int i = 0; i < 5; ++i) {
+        idlePass();
+    }
+    scheduler.HandleThreadMessage(kMsgStop);
+    for (int i = 0; i < 1000; ++i) {
+        idlePass();
+    }
+    EXPECT_EQ(rig.Job().State(), 11);
+    EXPECT_TRUE(rig.journal.entries.empty());
+
+    scheduler.HandleThreadMessage(kMsgRun);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.pageEnds == 1; }, idlePass));
+    EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM First headline", "main IBM Second headline"}));
+    EXPECT_EQ(rig.site.Requests().size(), 1u);
+}
+
+struct CSetUpCase
+{
+    const char* name;
+    std::optional<std::string> prefs; // none: the Prefs row is missing
+    std::vector<std::string> technology;
+    std::vector<std::string> custom;
+    std::string message; // shown when no securities are found
+    std::string agent;
+    std::string pane1;
+    std::string request;
+};
+
+TEST(SectorThread, SetUpFindsTheSectorAndItsSecurities)
+{
+    const std::string customMessage =
+        "No securities found in the Database. Add securities into the Custom Dialog first.";
+    const std::string sectorMessage = "Cannot Proceed. No securities found in the Database.";
+    const std::vector<CSetUpCase> cases = {
+        {"no Prefs row: Technology",
+         std::nullopt,
+         {"IBM"},
+         {"DELL"},
+         "",
+         "Technology Sector Thread",
+         " IBM",
+         "ibm&d=t"},
+        {"the stored sector", std::string("Financial"), {}, {}, sectorMessage, "", "", ""},
+        {"lower-case custom",
+         std::string("custom"),
+         {"IBM"},
+         {"DeLL"},
+         "",
+         "custom Sector Thread",
+         " DeLL",
+         "dell&d=t"},
+        {"Custom with an empty Custom table", std::string("Custom"), {"IBM"}, {}, customMessage, "", "", ""},
+        {"a symbol that could change the request is escaped",
+         std::string("Technology"),
+         {"A&B C"},
+         {},
+         "",
+         "Technology Sector Thread",
+         " A&B C",
+         "a&b c&d=t"},
+    };
+    for (const CSetUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeadlineRig rig;
+        if (c.prefs) {
+            rig.SetPrefsSector(*c.prefs);
+        } else {
+            rig.core.db.Primary().Execute("DELETE FROM Prefs");
+        }
+        rig.AddSecurities("Technology", c.technology);
+        rig.AddSecurities("Custom", c.custom);
+        rig.core.jobs.code = kJobHeadlines;
+
+        if (!c.message.empty()) {
+            ASSERT_TRUE(rig.RunUntil([&] { return !rig.core.prompter.messages.empty(); }));
+            EXPECT_EQ(rig.core.prompter.messages,
+                      (std::vector<std::pair<std::string, EPromptIcon>>{{c.message, EPromptIcon::Stop}}));
+            EXPECT_EQ(rig.Job().State(), 0);
+            EXPECT_EQ(rig.core.jobs.code, kJobNone);
+            EXPECT_TRUE(rig.site.Requests().empty());
+            continue;
+        }
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Requests().size() == 1; }));
+        EXPECT_TRUE(rig.core.prompter.messages.empty());
+        EXPECT_EQ(rig.site.Requests().front(), c.request);
+        EXPECT_EQ(rig.site.Agents().front(), c.agent);
+        EXPECT_EQ(rig.core.status.panes[1], c.pane1);
+        EXPECT_EQ(rig.core.jobs.code, kJobHeadlines);
+    }
+}
+
+TEST(SectorThread, RunAfterAddingCustomSymbolsSetsUpAgain)
+{
+    CHeadlineRig rig;
+    rig.SetPrefsSector("Custom");
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.core.prompter.messages.empty(); }));
+    rig.AddSecurities("Custom", {"IBM"});
+    rig.site.SetPage("ibm", QuotePage({At("One")}));
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"custom IBM One", "sound Notify.wav", "main IBM One"}));
+    EXPECT_EQ(rig.core.prompter.messages.size(), 1u);
+}
+
+TEST(SectorThread, FailedRequestMovesOnAndLeavesThePagesReadText)
+{
+    CHeadlineRig rig;
+    rig.counters.pagesRead = 11; // pages read by earlier runs of the program's jobs
+    rig.AddSecurities("Technology", {"IBM", "MSFT"});
+    rig.site.SetPage("msft", QuotePage({At("One")}));
+
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Requests().size() == 1 && !rig.Job().WaitingForTransfer(); }));
+    rig.Step();
+    EXPECT_EQ(rig.Job().State(), 5);
+    EXPECT_EQ(rig.core.status.panes.count(2), 0u);
+    EXPECT_EQ(rig.LogCount("Timeout"), 0); // a 404 is an answer, not a failed transfer
+
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.site.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t"}));
+    EXPECT_EQ(rig.core.status.panes[1], " MSFT");
+    EXPECT_EQ(rig.core.status.panes[2], "12 Pages Read");
+    EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main MSFT One"});
+}
+
+TEST(SectorThread, FailedInsertGivesUpThePageOnce)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    rig.site.SetPage("ibm", QuotePage({At("One"), At("Two")}));
+    ASSERT_TRUE(rig.core.db.Primary().Execute(
+        "CREATE TRIGGER RefuseNews BEFORE INSERT ON NEWS BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+    ASSERT_TRUE(rig.RunPages(2));
+    EXPECT_EQ(rig.LogCount("INSERT INTO NEWS"), 2); // one per page
+    EXPECT_EQ(rig.site.Requests().size(), 2u);
+    EXPECT_TRUE(rig.journal.entries.empty());
+    EXPECT_EQ(rig.NewsRows(), 0);
+}
+
+TEST(SectorNames, CustomInAnyLetterCase)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Custom", true},   {"custom", true},   {"CUSTOM", true}, {"cUsToM", true},
+        {"Customs", false}, {" Custom", false}, {"", false},      {"Technology", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsCustomSector(c.first), c.second) << c.first;
+    }
+    EXPECT_TRUE(IsCustomSector(kSectorNames[kSectorCount - 1]));
+}
+
+} // namespace
