@@ -140,6 +140,7 @@ void CIndustryDirJob::Save()
 {
     CDatabase& db = m_context.db;
     db.Execute(Sql::kIndustriesDeleteAll);
+    CDbTransaction transaction(db.On(Sql::kIndustryInsert));
     int count = 0;
     for (CRecordTreeIterator it(m_records); it.IsValid(); it.Next()) {
         const CFieldString& record = *it.Get();

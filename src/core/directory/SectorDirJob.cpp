@@ -120,6 +120,7 @@ void CSectorDirJob::Save()
 {
     CDatabase& db = m_context.db;
     db.Execute(Sql::kSectorsDeleteAll);
+    CDbTransaction transaction(db.On(Sql::kSectorInsert));
     int count = 0;
     for (CRecordTreeIterator it(m_records); it.IsValid(); it.Next()) {
         const CFieldString& record = *it.Get();

@@ -142,6 +142,7 @@ void CSecurityDirJob::Save()
     CWaitCursorScope waitCursor(m_context.waitCursor);
     CDatabase& db = m_context.db;
     db.Execute(Sql::kSecuritiesDeleteAll);
+    CDbTransaction transaction(db.On(Sql::kSecurityInsert));
     int count = 0;
     for (CRecordTreeIterator it(m_records); it.IsValid(); it.Next()) {
         const CFieldString& record = *it.Get();

@@ -7,6 +7,27 @@
 #include "storage/DbConnection.h"
 #include "storage/Statements.h"
 
+// Runs the statements of its lifetime on one connection as one commit.
+class CDbTransaction
+{
+public:
+    explicit CDbTransaction(CDbConnection& connection) : m_connection(connection), m_open(connection.BeginTransaction())
+    {
+    }
+    ~CDbTransaction()
+    {
+        if (m_open) {
+            m_connection.Commit();
+        }
+    }
+    CDbTransaction(const CDbTransaction&) = delete;
+    CDbTransaction& operator=(const CDbTransaction&) = delete;
+
+private:
+    CDbConnection& m_connection;
+    bool m_open;
+};
+
 // The primary and the secondary connection, each statement sent to the one the catalogue gives it.
 class CDatabase
 {

@@ -202,3 +202,21 @@ bool CDbConnection::Fetch()
     }
     return true;
 }
+
+bool CDbConnection::BeginTransaction()
+{
+    if (m_dbc == SQL_NULL_HDBC) {
+        return false;
+    }
+    return Succeeded(SQLSetConnectOption(m_dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
+}
+
+bool CDbConnection::Commit()
+{
+    if (m_dbc == SQL_NULL_HDBC) {
+        return false;
+    }
+    bool committed = Succeeded(SQLTransact(m_env, m_dbc, SQL_COMMIT));
+    SQLSetConnectOption(m_dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+    return committed;
+}

@@ -47,6 +47,9 @@ public:
     bool BindText(int column, char* buffer, int capacity);
     bool BindLong(int column, std::int32_t* target);
     bool Fetch();
+    // Many inserts in one commit: a row by row commit costs a disk sync per row.
+    bool BeginTransaction();
+    bool Commit();
 
     SQLRETURN LastReturnCode() const { return m_lastReturn; }
 
