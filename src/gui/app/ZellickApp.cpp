@@ -1,0 +1,196 @@
+#include "app/ZellickApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QMessageBox>
+
+#include "dialogs/QuickStartDlg.h"
+#include "dialogs/SelectDatabaseDlg.h"
+#include "mainwnd/CustomBar.h"
+#include "mainwnd/MainFrame.h"
+#include "mainwnd/MainWinPos.h"
+#include "mainwnd/NotifyBar.h"
+#include "platform/QtSoundPlayer.h"
+#include "views/ChildFrame.h"
+#include "views/ViewIndustryList.h"
+#include "views/ViewSectorList.h"
+#include "views/ViewSecurityList.h"
+
+namespace {
+const QEvent::Type kThreadMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class CThreadMessageEvent : public QEvent
+{
+public:
+    explicit CThreadMessageEvent(int message) : QEvent(kThreadMessageEvent), m_message(message) {}
+    int Message() const { return m_message; }
+
+private:
+    int m_message;
+};
+} // namespace
+
+// The jobs are built before the main frame exists; their status texts reach it through this.
+class CZellickApp::CStatusRelay : public IStatusBar
+{
+public:
+    explicit CStatusRelay(CZellickApp& app) : m_app(app) {}
+    void SetStatusText(const std::string& text) override
+    {
+        if (m_app.m_frame) {
+            m_app.m_frame->SetStatusText(text);
+        }
+    }
+    void SetPaneText(int pane, const std::string& text) override
+    {
+        if (m_app.m_frame) {
+            m_app.m_frame->SetPaneText(pane, text);
+        }
+    }
+
+private:
+    CZellickApp& m_app;
+};
+
+class CZellickApp::CWaker : public IWaker
+{
+public:
+    explicit CWaker(CZellickApp& app) : m_app(app) {}
+    void Wake() override
+    {
+        if (m_app.m_driver) {
+            m_app.m_driver->Wake();
+        }
+    }
+
+private:
+    CZellickApp& m_app;
+};
+
+CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)),
+      m_profile(m_options.profileFile.isEmpty() ? CQtProfile() : CQtProfile(m_options.profileFile)),
+      m_settings(LoadSettings(m_profile)), m_log(m_options.logPath),
+      m_primary(m_log, m_settings.dbConnection, m_settings.dbPassword),
+      m_secondary(m_log, m_settings.dbConnection, m_settings.dbPassword), m_db(m_primary, m_secondary),
+      m_waker(std::make_unique<CWaker>(*this)),
+      m_ownSound(m_options.sound ? nullptr : std::make_unique<CQtSoundPlayer>(*m_waker)),
+      m_sound(m_options.sound ? *m_options.sound : *m_ownSound),
+      m_clock(m_options.clock ? *m_options.clock : m_systemClock),
+      m_status(std::make_unique<CStatusRelay>(*this)), m_context{m_db,       m_log,   m_profile,   *m_status,
+                                                                 m_prompter, m_sound, m_clock,     m_waitCursor,
+                                                                 *m_waker,   m_lists, m_scheduler, m_settings},
+      m_sectorJob(m_context, m_records), m_industryJob(m_context, m_records), m_securityJob(m_context, m_records),
+      m_headlineJob(m_context, m_counters),
+      m_scheduler({m_sectorJob, m_industryJob, m_securityJob, m_headlineJob}, m_lists, m_sound, m_clock),
+      m_services{m_db,
+                 m_profile,
+                 m_prompter,
+                 m_sound,
+                 m_waitCursor,
+                 m_settings,
+                 m_lists,
+                 m_log,
+                 m_scheduler,
+                 *m_waker,
+                 m_clock,
+                 [this](int message) { PostThreadMessage(message); },
+                 [this](const std::string& url) {
+                     if (m_frame) {
+                         m_frame->OpenArticle(url);
+                     }
+                 },
+                 [this](bool on, int interval) { m_scheduler.SetAlertSound(on, interval); }}
+{
+    m_driver = std::make_unique<CIdleDriver>(m_scheduler, m_sound, m_lists);
+}
+
+CZellickApp::~CZellickApp()
+{
+    // The windows go before the jobs and the connections they use.
+    m_frame.reset();
+    m_driver.reset();
+}
+
+bool CZellickApp::InitInstance()
+{
+    std::string path = m_options.databasePath;
+    if (path.empty()) {
+        std::string beside = QDir(QCoreApplication::applicationDirPath()).filePath("news.dat").toStdString();
+        path = ResolveDatabasePath(m_profile, beside, nullptr);
+    }
+    if (!m_primary.Connect(path) || !m_secondary.Connect(path)) {
+        m_prompter.Message("Failed to connect to DB.", EPromptIcon::None);
+        return false;
+    }
+
+    m_frame = std::make_unique<CMainFrame>(m_services);
+    m_prompter.SetParent(m_frame.get());
+    m_frame->OpenDocument("Tallyvane");
+    CMainWinPos(m_profile).Restore(m_frame.get(), true);
+    m_frame->show();
+    m_frame->RestoreBarsFromProfile();
+    m_frame->SetStatusText("Tallyvane 1.10");
+
+    m_scheduler.SetAlertSound(m_profile.GetInt("Notification", "Notify", 1) != 0,
+                              m_profile.GetInt("Notification", "Delay", 10));
+
+    if (m_options.showQuickStart && m_profile.GetInt("QuickStart", "Hide", 0) == 0) {
+        CQuickStartDlg dialog(m_services, m_frame.get());
+        dialog.exec();
+    }
+    m_driver->Wake();
+    return true;
+}
+
+void CZellickApp::PostThreadMessage(int message)
+{
+    QCoreApplication::postEvent(this, new CThreadMessageEvent(message));
+}
+
+bool CZellickApp::event(QEvent* event)
+{
+    if (event->type() != kThreadMessageEvent) {
+        return QObject::event(event);
+    }
+    int message = static_cast<CThreadMessageEvent*>(event)->Message();
+    m_driver->ResetCount();
+    if (!m_scheduler.HandleThreadMessage(message)) {
+        switch (message) {
+        case kMsgViewSectors:
+            OpenDirectoryView("Sector");
+            break;
+        case kMsgViewIndustries:
+            OpenDirectoryView("Industry");
+            break;
+        case kMsgViewSecurities:
+            OpenDirectoryView("Security");
+            break;
+        default:
+            break;
+        }
+    }
+    m_driver->Wake();
+    return true;
+}
+
+void CZellickApp::OpenDirectoryView(const char* documentName)
+{
+    // A second press while the window is open does nothing, not even bring it forward.
+    if (!m_frame || m_frame->FindOpenView(documentName)) {
+        return;
+    }
+    CChildFrame* child = m_frame->OpenDocument(documentName);
+    if (!child) {
+        return;
+    }
+    QWidget* view = child->widget();
+    if (auto* sectors = qobject_cast<ViewSectorList*>(view)) {
+        sectors->Fill();
+    } else if (auto* industries = qobject_cast<ViewIndustryList*>(view)) {
+        industries->Fill();
+    } else if (auto* securities = qobject_cast<ViewSecurityList*>(view)) {
+        securities->Fill();
+    }
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "app/GuiServices.h"
+#include "app/IdleDriver.h"
+#include "app/JobContext.h"
+#include "app/JobScheduler.h"
+#include "directory/IndustryDirJob.h"
+#include "directory/RecordTree.h"
+#include "directory/SectorDirJob.h"
+#include "directory/SecurityDirJob.h"
+#include "headlines/SectorThread.h"
+#include "platform/QtProfile.h"
+#include "platform/QtPrompter.h"
+#include "platform/QtWaitCursor.h"
+#include "views/HeadlineLists.h"
+
+class CMainFrame;
+
+// How a run is set up. The defaults are the program's own; tests point them at temporary files.
+struct CAppOptions
+{
+    QString profileFile;      // empty: the user's settings under "Corbanek Tallyvane"/"Tallyvane"
+    std::string databasePath; // empty: chosen at start-up (the file beside the executable by default)
+    std::string logPath = "Log.txt";
+    ISoundPlayer* sound = nullptr; // null: the speakers
+    const IClock* clock = nullptr; // null: the system clock
+    bool showQuickStart = true;    // tests that drive start-up themselves may skip the modal dialog
+};
+
+// The application object: owns the connections, the log, the jobs and the scheduler, runs start-up and
+// receives the thread messages.
+class CZellickApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CZellickApp(CAppOptions options = {}, QObject* parent = nullptr);
+    ~CZellickApp() override;
+
+    // Start-up; false ends the program before the event loop.
+    bool InitInstance();
+    void PostThreadMessage(int message);
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    CJobScheduler& Scheduler() { return m_scheduler; }
+    CGuiServices& Services() { return m_services; }
+    CQtPrompter& Prompter() { return m_prompter; }
+    CQtProfile& Profile() { return m_profile; }
+    CIdleDriver& Driver() { return *m_driver; }
+    CDatabase& Db() { return m_db; }
+    CSectorThread& HeadlineJob() { return m_headlineJob; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    class CStatusRelay;
+    class CWaker;
+    void OpenDirectoryView(const char* documentName);
+
+    CAppOptions m_options;
+    CQtProfile m_profile;
+    CSettings m_settings;
+    CLogFile m_log;
+    CDbConnection m_primary;
+    CDbConnection m_secondary;
+    CDatabase m_db;
+    CQtPrompter m_prompter;
+    std::unique_ptr<CWaker> m_waker;
+    std::unique_ptr<ISoundPlayer> m_ownSound;
+    ISoundPlayer& m_sound;
+    CSystemClock m_systemClock;
+    const IClock& m_clock;
+    CQtWaitCursor m_waitCursor;
+    CGuiHeadlineLists m_lists;
+    std::unique_ptr<CStatusRelay> m_status;
+    CJobContext m_context;
+    CRecordTree m_records;
+    CHeadlineCounters m_counters;
+    CSectorDirJob m_sectorJob;
+    CIndustryDirJob m_industryJob;
+    CSecurityDirJob m_securityJob;
+    CSectorThread m_headlineJob;
+    CJobScheduler m_scheduler;
+    CGuiServices m_services;
+    std::unique_ptr<CIdleDriver> m_driver;
+    std::unique_ptr<CMainFrame> m_frame;
+};

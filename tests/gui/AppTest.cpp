@@ -1,0 +1,105 @@
+// Start-up, thread messages and the idle driver of the whole application object.
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "FakePorts.h"
+#include "TestSupport.h"
+#include "app/ZellickApp.h"
+#include "mainwnd/MainFrame.h"
+
+namespace {
+struct CAppRun
+{
+    CTempDir dir;
+    CFakeSound sound;
+    CFakeClock clock;
+    std::unique_ptr<CZellickApp> app;
+
+    explicit CAppRun(bool withDatabase = true)
+    {
+        CAppOptions options;
+        options.profileFile = QString::fromStdString(dir.File("profile.ini"));
+        options.databasePath = withDatabase ? FreshDatabase(dir) : dir.File("missing.dat");
+        options.logPath = dir.File("Log.txt");
+        options.sound = &sound;
+        options.clock = &clock;
+        options.showQuickStart = false;
+        app = std::make_unique<CZellickApp>(options);
+        app->Prompter().SetUnattended(true);
+    }
+};
+
+QString Pane(CMainFrame* frame, int index)
+{
+    auto panes = frame->statusBar()->findChildren<QLabel*>();
+    return index < panes.size() ? panes[index]->text() : QString();
+}
+} // namespace
+
+class AppTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void StartUpShowsTheMainWindowWithTheFirstHeadlineWindow()
+    {
+        CAppRun run;
+        QVERIFY(run.app->InitInstance());
+        CMainFrame* frame = run.app->MainFrame();
+        QVERIFY(frame && frame->isVisible());
+        QVERIFY(frame->FindOpenView("Tallyvane"));
+        QCOMPARE(Pane(frame, 0), QString(" Tallyvane 1.10"));
+        QVERIFY(run.app->Scheduler().AlertSoundOn());
+        QCOMPARE(run.app->Scheduler().AlertInterval(), 10);
+    }
+
+    void AMissingDatabaseEndsStartUpWithItsMessage()
+    {
+        CAppRun run(false);
+        QVERIFY(!run.app->InitInstance());
+        QVERIFY(!run.app->MainFrame());
+        QCOMPARE(run.app->Prompter().Shown().back().first, std::string("Failed to connect to DB."));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(run.dir.File("missing.dat"))));
+    }
+
+    void TheStoredIntervalIsUsedWithoutARangeTest()
+    {
+        CAppRun run;
+        run.app->Profile().SetInt("Notification", "Delay", 2);
+        run.app->Profile().SetInt("Notification", "Notify", 0);
+        QVERIFY(run.app->InitInstance());
+        QCOMPARE(run.app->Scheduler().AlertInterval(), 2);
+        QVERIFY(!run.app->Scheduler().AlertSoundOn());
+    }
+
+    void ThreadMessagesReachTheScheduler()
+    {
+        CAppRun run;
+        QVERIFY(run.app->InitInstance());
+        run.app->PostThreadMessage(kMsgRun);
+        run.app->PostThreadMessage(kMsgStop);
+        QTRY_COMPARE(run.app->Scheduler().JobCode(), int(kJobHeadlines));
+        QTRY_COMPARE(run.app->Scheduler().Running(), 0);
+        run.app->PostThreadMessage(kMsgPlaySound);
+        QTRY_VERIFY(!run.sound.played.empty());
+        QCOMPARE(run.sound.played.back(), std::string("sync:Down.wav"));
+    }
+
+    void TheIdleDriverDoesNotSpinWithoutAJob()
+    {
+        CAppRun run;
+        QVERIFY(run.app->InitInstance());
+        QTest::qWait(100);
+        long before = run.app->Driver().PassesRun();
+        QTest::qWait(300);
+        QCOMPARE(run.app->Driver().PassesRun(), before);
+    }
+};
+
+QTEST_MAIN(AppTest)
+#include "AppTest.moc"
