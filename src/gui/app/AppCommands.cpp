@@ -1,0 +1,58 @@
+#include "app/AppCommands.h"
+
+#include "app/GuiServices.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/CustomListDlg.h"
+#include "dialogs/NewsSourceDlg.h"
+#include "dialogs/NotificationDlg.h"
+#include "dialogs/OptionsDlg.h"
+#include "dialogs/QuickStartDlg.h"
+#include "storage/Statements.h"
+
+namespace AppCommands {
+
+namespace {
+template <class TDialog> void RunModal(CGuiServices& services, QWidget* parent)
+{
+    TDialog dialog(services, parent);
+    dialog.exec();
+}
+} // namespace
+
+void OnAppAbout(CGuiServices& services, QWidget* parent)
+{
+    RunModal<CAboutDlg>(services, parent);
+}
+
+void OnQuickStart(CGuiServices& services, QWidget* parent)
+{
+    RunModal<CQuickStartDlg>(services, parent);
+}
+
+void OnNotification(CGuiServices& services, QWidget* parent)
+{
+    RunModal<CNotificationDlg>(services, parent);
+}
+
+void OnCustomList(CGuiServices& services, QWidget* parent)
+{
+    RunModal<CCustomListDlg>(services, parent);
+}
+
+void OnNewsSource(CGuiServices& services, QWidget* parent)
+{
+    RunModal<CNewsSourceDlg>(services, parent);
+}
+
+void OnOptions(CGuiServices& services, QWidget* parent)
+{
+    RunModal<COptionsDlg>(services, parent);
+}
+
+void OnClearOldNews(CGuiServices& services)
+{
+    if (services.prompter.AskYesNo("Delete all news headlines?    ", EPromptIcon::Exclamation))
+        services.db.Execute(Sql::kNewsDeleteAll);
+}
+
+} // namespace AppCommands

@@ -1,0 +1,747 @@
+#include "mainwnd/MainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/AppCommands.h"
+#include "app/GuiServices.h"
+#include "app/JobCodes.h"
+#include "mainwnd/ButtonBar.h"
+#include "mainwnd/CustomBar.h"
+#include "mainwnd/MainWinPos.h"
+#include "mainwnd/NotifyBar.h"
+#include "views/BrowseView.h"
+#include "views/ChildFrame.h"
+#include "views/Documents.h"
+#include "views/HeadlineLists.h"
+#include "views/RowListView.h"
+#include "views/ViewIndustryList.h"
+#include "views/ViewSectorList.h"
+#include "views/ViewSecurityList.h"
+#include "web/PageSession.h"
+#include "web/UpdateCheck.h"
+
+namespace {
+
+const char* const kFrameTitle = "Corbanek Tallyvane";
+const int kStatusCapacity = 256; // the status text field, terminator included
+const int kPaneWidths[3] = {180, 80, 140};
+
+QString FromBytes(const std::string& bytes)
+{
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (text.contains(QChar::ReplacementCharacter))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return text;
+}
+
+struct CPrompt
+{
+    int id;
+    const char* text;
+};
+
+const CPrompt kPrompts[] = {
+    {CMainFrame::kCmdNotification, "Create notifications and set options"},
+    {CMainFrame::kCmdCustomList, "Create your own security list"},
+    {CMainFrame::kCmdNewsSource, "Add or Remove news sources"},
+    {CMainFrame::kCmdViewNews, "Show or hide news toolbar"},
+    {CMainFrame::kCmdViewNotify, "Show or hide notification headlines"},
+    {CMainFrame::kCmdViewCustom, "Show or hide custom news headlines"},
+    {CMainFrame::kCmdClearOldNews, "Remove all headlines from database"},
+    {CMainFrame::kCmdCheckForUpdate, "Check Corbanek For Updated Version"},
+    {CMainFrame::kCmdFileNew, "Create a new document"},
+    {CMainFrame::kCmdFileOpen, "Open an existing document"},
+    {CMainFrame::kCmdFileClose, "Close the active document"},
+    {CMainFrame::kCmdFileSave, "Save the active document"},
+    {CMainFrame::kCmdFilePrint, "Print the active document"},
+    {CMainFrame::kCmdEditUndo, "Undo the last action"},
+    {CMainFrame::kCmdEditCut, "Cut the selection and put it on the Clipboard"},
+    {CMainFrame::kCmdEditCopy, "Copy the selection and put it on the Clipboard"},
+    {CMainFrame::kCmdEditPaste, "Insert Clipboard contents"},
+    {CMainFrame::kCmdWindowNew, "Open another window for the active document"},
+    {CMainFrame::kCmdWindowCascade, "Arrange windows so they overlap"},
+    {CMainFrame::kCmdWindowTile, "Arrange windows as non-overlapping tiles"},
+    {CMainFrame::kCmdAppAbout, "Display program information, version number and copyright"},
+    {CMainFrame::kCmdAppExit, "Quit the application; prompts to save documents"},
+    {CMainFrame::kCmdNextPane, "Switch to the next window pane"},
+    {CMainFrame::kCmdPrevPane, "Switch back to the previous window pane"},
+    {CMainFrame::kCmdViewStatusBar, "Show or hide the status bar"},
+};
+
+// The New list's dialog: the templates' new-file names, the first one chosen.
+int ChooseTemplate(QWidget* parent, const QStringList& names)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("newTypeDlg");
+    dialog.setWindowTitle("New");
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("&New", &dialog));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("newTypeList");
+    list->addItems(names);
+    list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return list->currentRow();
+}
+
+// Holds a bar on its row. A bar keeps the size of its dialog template; a narrow window cuts it off on the right
+// instead of being held wider by it, and a wide one shows the bar's background to the end of the row.
+class CBarHolder : public QWidget
+{
+public:
+    CBarHolder(QWidget* bar, QWidget* parent) : QWidget(parent), m_bar(bar)
+    {
+        m_bar->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return m_bar->sizeHint(); }
+    QSize minimumSizeHint() const override { return QSize(0, m_bar->sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Lay(); }
+    bool event(QEvent* event) override
+    {
+        // The bar's size hint changed (a new font).
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            Lay();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    void Lay()
+    {
+        const QSize hint = m_bar->sizeHint();
+        m_bar->setGeometry(0, 0, qMax(width(), hint.width()), hint.height());
+    }
+
+    QWidget* m_bar;
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent) : QMainWindow(parent), m_services(services)
+{
+    Q_INIT_RESOURCE(tallyvane);
+    setObjectName("mainFrame");
+    setWindowTitle(kFrameTitle);
+    setWindowIcon(QIcon(":/res/icon122.png"));
+
+    m_customBar = new CCustomBar(services);
+    m_notifyBar = new CNotifyBar(services);
+    m_buttonBar = new CButtonBar(services);
+    m_customRow = AddBarRow(m_customBar, "customBarRow");
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_notifyRow = AddBarRow(m_notifyBar, "notifyBarRow");
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_buttonRow = AddBarRow(m_buttonBar, "buttonBarRow");
+    services.lists.SetNotify(&m_notifyBar->List());
+    services.lists.SetCustom(&m_customBar->List());
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName("mdiArea");
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
+
+    BuildStatusBar();
+    BuildTemplates();
+    BuildCommands();
+    BuildMenus();
+    ShowMenu(kMenuMain);
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The windows go first: their documents belong to the templates, which are members.
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        delete window;
+    m_services.lists.SetNotify(nullptr);
+    m_services.lists.SetCustom(nullptr);
+}
+
+QToolBar* CMainFrame::AddBarRow(QWidget* bar, const char* name)
+{
+    auto* row = new QToolBar(this);
+    row->setObjectName(name);
+    row->setMovable(false);
+    row->setFloatable(false);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new CBarHolder(bar, row));
+    addToolBar(Qt::TopToolBarArea, row);
+    return row;
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("statusBar");
+    for (int pane = 0; pane < 4; ++pane) {
+        m_panes[pane] = new QLabel(bar);
+        m_panes[pane]->setObjectName(QString("statusPane%1").arg(pane));
+        if (pane < 3) {
+            m_panes[pane]->setFixedWidth(kPaneWidths[pane]);
+            bar->addWidget(m_panes[pane]);
+        } else {
+            bar->addWidget(m_panes[pane], 1);
+        }
+    }
+}
+
+void CMainFrame::BuildTemplates()
+{
+    auto browseDoc = [](CDocTemplate& t) -> CDocument* { return new BrowseDoc(t); };
+    auto add = [this](int id, const char* docString, CDocTemplate::DocumentFactory makeDocument,
+                      CDocTemplate::ViewFactory makeView, CDocTemplate::InitialUpdate initialUpdate, bool ownMenu,
+                      const QIcon& icon) {
+        m_templates.push_back(std::make_unique<CDocTemplate>(
+            id, docString, std::move(makeDocument), std::move(makeView), std::move(initialUpdate), ownMenu, icon));
+    };
+    add(
+        126, "\nWeb\nWeb\nWeb\nWeb\nWeb.Document\nWeb.Document", browseDoc,
+        [](CGuiServices& s, QWidget* p) -> QWidget* { return new BrowseView(s, p); },
+        [](QWidget* view, CDocument& document) {
+            auto* browser = static_cast<BrowseView*>(view);
+            browser->SetDocument(&document);
+            browser->OnInitialUpdate();
+        },
+        false, QIcon());
+    add(
+        128, "\nSector\nSector\nSector\nSector\nSector.Document\nSector.Document", browseDoc,
+        [](CGuiServices& s, QWidget* p) -> QWidget* { return new ViewSectorList(s, p); }, {}, false, QIcon());
+    add(
+        129, "\nIndustry\nIndustry\nIndustry\nIndustry\nIndustry.Document\nIndustry.Document", browseDoc,
+        [](CGuiServices& s, QWidget* p) -> QWidget* { return new ViewIndustryList(s, p); }, {}, false, QIcon());
+    add(
+        131, "\nSecurity\nSecurity\nSecurity\nSecurity\nSecurity.Document\nSecurity.Document", browseDoc,
+        [](CGuiServices& s, QWidget* p) -> QWidget* { return new ViewSecurityList(s, p); }, {}, false, QIcon());
+    add(
+        125, "\nTallyvane\nTallyvane\nTallyvane\nTallyvane\nTallyvane.Document\nTallyvane.Document",
+        [](CDocTemplate& t) -> CDocument* { return new CZellickDoc(t); },
+        [](CGuiServices& s, QWidget* p) -> QWidget* { return new CRowListView(s, p); },
+        [](QWidget* view, CDocument&) { static_cast<CRowListView*>(view)->OnInitialUpdate(); }, true,
+        QIcon(":/res/icon125.png"));
+}
+
+void CMainFrame::AddCommand(int id, std::function<void()> run, std::function<bool()> enabled, bool checkable)
+{
+    CCommand& command = m_commands[id];
+    command.run = std::move(run);
+    command.enabled = std::move(enabled);
+    command.checkable = checkable;
+}
+
+void CMainFrame::BuildCommands()
+{
+    CGuiServices& s = m_services;
+    auto hasChild = [this] { return ActiveChild() != nullptr; };
+
+    AddCommand(kCmdFileNew, [this] { OnFileNew(); });
+    AddCommand(kCmdFileOpen, {});
+    AddCommand(
+        kCmdFileClose, [this] { OnFileClose(); }, hasChild);
+    AddCommand(kCmdFileSave, {});
+    AddCommand(kCmdFilePrint, {});
+    AddCommand(kCmdAppExit, [this] { close(); });
+    AddCommand(kCmdEditUndo, {});
+    AddCommand(kCmdEditCut, {});
+    AddCommand(kCmdEditCopy, {});
+    AddCommand(kCmdEditPaste, {});
+    AddCommand(kCmdNextPane, {});
+    AddCommand(kCmdPrevPane, {});
+    AddCommand(
+        kCmdViewStatusBar,
+        [this] {
+            bool show = !IsCommandChecked(kCmdViewStatusBar);
+            SetChecked(kCmdViewStatusBar, show);
+            statusBar()->setVisible(show);
+        },
+        {}, true);
+    AddCommand(
+        kCmdViewCustom, [this] { OnViewBar(kCmdViewCustom, m_customRow, "Custom"); }, {}, true);
+    AddCommand(
+        kCmdViewNotify, [this] { OnViewBar(kCmdViewNotify, m_notifyRow, "Notify"); }, {}, true);
+    AddCommand(
+        kCmdViewNews, [this] { OnViewBar(kCmdViewNews, m_buttonRow, "Buttons"); }, {}, true);
+    AddCommand(
+        kCmdWindowNew, [this] { OnWindowNew(); }, [this] { return ActiveChild() && ActiveChild()->Document(); });
+    AddCommand(
+        kCmdWindowCascade, [this] { m_mdiArea->cascadeSubWindows(); }, hasChild);
+    AddCommand(
+        kCmdWindowTile, [this] { m_mdiArea->tileSubWindows(); }, hasChild);
+    AddCommand(kCmdCustomList, [this, &s] { AppCommands::OnCustomList(s, this); });
+    AddCommand(kCmdNewsSource, [this, &s] { AppCommands::OnNewsSource(s, this); });
+    AddCommand(kCmdNotification, [this, &s] { AppCommands::OnNotification(s, this); });
+    AddCommand(kCmdClearOldNews, [&s] { AppCommands::OnClearOldNews(s); });
+    AddCommand(kCmdOptions, [this, &s] { AppCommands::OnOptions(s, this); });
+    AddCommand(kCmdAppAbout, [this, &s] { AppCommands::OnAppAbout(s, this); });
+    AddCommand(kCmdQuickStart, [this, &s] { AppCommands::OnQuickStart(s, this); });
+    AddCommand(kCmdCheckForUpdate, [this] { OnCheckForUpdate(); });
+    SetChecked(kCmdViewStatusBar, true);
+    SetChecked(kCmdViewCustom, true);
+    SetChecked(kCmdViewNotify, true);
+    SetChecked(kCmdViewNews, true);
+
+    // Accelerator table 122; they work whichever menu is on show.
+    AddAccelerator(kCmdFileNew, {QKeySequence(Qt::CTRL | Qt::Key_N)});
+    AddAccelerator(kCmdFileOpen, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    AddAccelerator(kCmdFileSave, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    AddAccelerator(kCmdFilePrint, {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    AddAccelerator(kCmdEditUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    AddAccelerator(kCmdEditCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    AddAccelerator(kCmdEditCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    AddAccelerator(kCmdEditPaste, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    AddAccelerator(kCmdNextPane, {QKeySequence(Qt::Key_F6)});
+    AddAccelerator(kCmdPrevPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
+
+    // Run and Clear from the keyboard.
+    auto* run = new QAction(this);
+    run->setObjectName("runShortcut");
+    run->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(run, &QAction::triggered, this, [&s] { s.postThreadMessage(kMsgRun); });
+    addAction(run);
+    auto* clear = new QAction(this);
+    clear->setObjectName("clearShortcut");
+    clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(clear, &QAction::triggered, this, [&s] { s.postThreadMessage(kMsgClearMainList); });
+    addAction(clear);
+}
+
+void CMainFrame::AddAccelerator(int id, const QList<QKeySequence>& keys)
+{
+    auto* action = new QAction(this);
+    action->setObjectName(QString("accelerator%1").arg(id));
+    action->setShortcuts(keys);
+    action->setStatusTip(QString());
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    addAction(action);
+    m_commands[id].actions.push_back(action);
+}
+
+QMenu* CMainFrame::AddPopup(int menuId, const QString& title)
+{
+    auto* menu = new QMenu(title, this);
+    menu->setObjectName(QString("menu%1_%2").arg(menuId).arg(m_menus[menuId].size()));
+    // Prompts go to pane 0 by hand, so Qt's own status tips must not get there first.
+    menu->menuAction()->setStatusTip(QString());
+    connect(menu, &QMenu::hovered, this, &CMainFrame::OnMenuHovered);
+    menu->installEventFilter(this);
+    connect(menu, &QMenu::aboutToHide, this, [this] { ShowPane0(m_lastStatus); });
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    m_menus[menuId].push_back(menu);
+    return menu;
+}
+
+QAction* CMainFrame::AddMenuItem(QMenu* menu, int id, const QString& text)
+{
+    auto* action = menu->addAction(text);
+    action->setObjectName(QString("item%1").arg(id));
+    action->setData(id);
+    action->setStatusTip(QString());
+    CCommand& command = m_commands[id];
+    action->setCheckable(command.checkable);
+    action->setChecked(command.checked);
+    // Triggered by hand: a checkable item's state is set by its command, not by the click.
+    connect(action, &QAction::triggered, this, [this, id] {
+        SetChecked(id, IsCommandChecked(id));
+        RunCommand(id);
+    });
+    command.actions.push_back(action);
+    return action;
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenu* file = AddPopup(kMenuMain, "&File");
+    AddMenuItem(file, kCmdAppExit, "E&xit");
+    QMenu* view = AddPopup(kMenuMain, "&View");
+    AddMenuItem(view, kCmdViewStatusBar, "&Status Bar");
+    QMenu* help = AddPopup(kMenuMain, "&Help");
+    AddMenuItem(help, kCmdAppAbout, "&About Zellick...");
+
+    file = AddPopup(kMenuHeadline, "&File");
+    AddMenuItem(file, kCmdFileClose, "&Close");
+    file->addSeparator();
+    AddMenuItem(file, kCmdAppExit, "E&xit");
+    QMenu* edit = AddPopup(kMenuHeadline, "&Edit");
+    AddMenuItem(edit, kCmdEditUndo, "&Undo\tCtrl+Z");
+    edit->addSeparator();
+    AddMenuItem(edit, kCmdEditCut, "Cu&t\tCtrl+X");
+    AddMenuItem(edit, kCmdEditCopy, "&Copy\tCtrl+C");
+    AddMenuItem(edit, kCmdEditPaste, "&Paste\tCtrl+V");
+    view = AddPopup(kMenuHeadline, "&View");
+    AddMenuItem(view, kCmdViewCustom, "Custom");
+    AddMenuItem(view, kCmdViewNotify, "Notify");
+    AddMenuItem(view, kCmdViewNews, "News");
+    view->addSeparator();
+    AddMenuItem(view, kCmdViewStatusBar, "&Status Bar");
+    QMenu* window = AddPopup(kMenuHeadline, "&Window");
+    AddMenuItem(window, kCmdWindowNew, "&New Window");
+    AddMenuItem(window, kCmdWindowCascade, "&Cascade");
+    AddMenuItem(window, kCmdWindowTile, "&Tile");
+    QMenu* options = AddPopup(kMenuHeadline, "&Options");
+    AddMenuItem(options, kCmdCustomList, "Custom...");
+    AddMenuItem(options, kCmdNewsSource, "News Source...");
+    AddMenuItem(options, kCmdNotification, "&Notification...");
+    options->addSeparator();
+    AddMenuItem(options, kCmdClearOldNews, "Clear Old News...");
+    options->addSeparator();
+    AddMenuItem(options, kCmdOptions, "Options...");
+    help = AddPopup(kMenuHeadline, "&Help");
+    AddMenuItem(help, kCmdAppAbout, "&About Tallyvane...");
+    AddMenuItem(help, kCmdQuickStart, "Quick Start Guide...");
+    AddMenuItem(help, kCmdCheckForUpdate, "Check For Update");
+}
+
+void CMainFrame::SetChecked(int id, bool checked)
+{
+    CCommand& command = m_commands[id];
+    command.checked = checked;
+    for (QAction* action : command.actions)
+        if (action->isCheckable())
+            action->setChecked(checked);
+}
+
+bool CMainFrame::IsCommandEnabled(int commandId) const
+{
+    auto it = m_commands.find(commandId);
+    if (it == m_commands.end() || !it->second.run)
+        return false;
+    return !it->second.enabled || it->second.enabled();
+}
+
+bool CMainFrame::IsCommandChecked(int commandId) const
+{
+    auto it = m_commands.find(commandId);
+    return it != m_commands.end() && it->second.checked;
+}
+
+bool CMainFrame::RunCommand(int commandId)
+{
+    if (!IsCommandEnabled(commandId))
+        return false;
+    // A copy: the command may close windows and so change what the map's entries capture.
+    std::function<void()> run = m_commands[commandId].run;
+    run();
+    return true;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    for (auto& [id, command] : m_commands) {
+        bool enabled = IsCommandEnabled(id);
+        for (QAction* action : command.actions)
+            action->setEnabled(enabled);
+    }
+}
+
+QString CMainFrame::CommandPrompt(int commandId)
+{
+    for (const CPrompt& prompt : kPrompts)
+        if (prompt.id == commandId)
+            return prompt.text;
+    return QString();
+}
+
+QMenu* CMainFrame::PopupMenu(int menuId, int index) const
+{
+    auto it = m_menus.find(menuId);
+    if (it == m_menus.end() || index < 0 || index >= static_cast<int>(it->second.size()))
+        return nullptr;
+    return it->second[index];
+}
+
+QAction* CMainFrame::MenuItem(int menuId, int commandId) const
+{
+    auto it = m_menus.find(menuId);
+    if (it == m_menus.end())
+        return nullptr;
+    for (QMenu* menu : it->second)
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->data().toInt() == commandId)
+                return action;
+    return nullptr;
+}
+
+void CMainFrame::ShowMenu(int menuId)
+{
+    if (menuId == m_currentMenu)
+        return;
+    QMenuBar* bar = menuBar();
+    for (QMenu* menu : m_menus[m_currentMenu])
+        bar->removeAction(menu->menuAction());
+    for (QMenu* menu : m_menus[menuId])
+        bar->addMenu(menu);
+    m_currentMenu = menuId;
+}
+
+void CMainFrame::ShowPane0(const QString& text)
+{
+    m_panes[0]->setText(" " + text);
+}
+
+void CMainFrame::OnMenuHovered(QAction* action)
+{
+    if (action && !action->isSeparator() && !action->menu())
+        ShowPane0(CommandPrompt(action->data().toInt()));
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    // Status tips (a bar's buttons) show in pane 0 like menu prompts; Qt's own message would cover the panes.
+    if (event->type() == QEvent::StatusTip) {
+        // An open menu sends an empty one after each hover; its items' prompts are shown from the hover.
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (!tip.isEmpty())
+            ShowPane0(tip);
+        else if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            ShowPane0(m_lastStatus);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt does not highlight a disabled item, so it sends no hover for it; a grey item still has its prompt.
+    if (event->type() == QEvent::MouseMove)
+        if (auto* menu = qobject_cast<QMenu*>(watched))
+            if (QAction* action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                if (!action->isEnabled())
+                    OnMenuHovered(action);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::SetStatusText(const std::string& text)
+{
+    std::string cut = text.substr(0, kStatusCapacity - 1);
+    m_lastStatus = FromBytes(cut);
+    ShowPane0(m_lastStatus);
+}
+
+void CMainFrame::SetStatusTextF(const char* format, ...)
+{
+    char text[kStatusCapacity];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    SetStatusText(length < 0 ? std::string() : std::string(text));
+}
+
+void CMainFrame::SetPaneText(int pane, const std::string& text)
+{
+    if (pane >= 0 && pane < 4)
+        m_panes[pane]->setText(FromBytes(text));
+}
+
+QString CMainFrame::PaneText(int pane) const
+{
+    return pane >= 0 && pane < 4 ? m_panes[pane]->text() : QString();
+}
+
+void CMainFrame::OnViewBar(int id, QToolBar* row, const char* value)
+{
+    bool show = !IsCommandChecked(id);
+    SetChecked(id, show);
+    m_services.profile.SetInt("DlgBar", value, show ? 1 : 0);
+    row->setVisible(show);
+}
+
+void CMainFrame::RestoreBarsFromProfile()
+{
+    const struct
+    {
+        int id;
+        QToolBar* row;
+        const char* value;
+    } bars[] = {{kCmdViewNews, m_buttonRow, "Buttons"},
+                {kCmdViewNotify, m_notifyRow, "Notify"},
+                {kCmdViewCustom, m_customRow, "Custom"}};
+    for (const auto& bar : bars) {
+        bool show = m_services.profile.GetInt("DlgBar", bar.value, 1) != 0;
+        bar.row->setVisible(show);
+        SetChecked(bar.id, show);
+    }
+}
+
+CDocTemplate* CMainFrame::FindTemplate(const QString& docName) const
+{
+    for (const auto& docTemplate : m_templates)
+        if (docTemplate->DocName() == docName)
+            return docTemplate.get();
+    return nullptr;
+}
+
+CChildFrame* CMainFrame::OpenDocument(const QString& docName)
+{
+    CDocTemplate* docTemplate = FindTemplate(docName);
+    return docTemplate ? OpenDocument(*docTemplate) : nullptr;
+}
+
+CChildFrame* CMainFrame::OpenDocument(CDocTemplate& docTemplate)
+{
+    return CreateFrame(*docTemplate.CreateDocument());
+}
+
+CChildFrame* CMainFrame::CreateFrame(CDocument& document)
+{
+    CDocTemplate& docTemplate = document.Template();
+    QWidget* view = docTemplate.CreateView(m_services, nullptr);
+    auto* frame = new CChildFrame(document, view);
+    m_mdiArea->addSubWindow(frame);
+    docTemplate.InitialUpdateView(view, document);
+    frame->ActivateFrame();
+    return frame;
+}
+
+QWidget* CMainFrame::FindOpenView(const QString& docName) const
+{
+    CDocTemplate* docTemplate = FindTemplate(docName);
+    if (!docTemplate || docTemplate->Documents().empty())
+        return nullptr;
+    return docTemplate->Documents().front()->FirstView();
+}
+
+void CMainFrame::OpenArticle(const std::string& url)
+{
+    // Refused before a window is opened for it.
+    if (!BrowseView::IsWebAddress(QUrl(FromBytes(url)))) {
+        m_services.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
+        return;
+    }
+    CDocTemplate* web = FindTemplate("Web");
+    if (!web)
+        return;
+    if (web->Documents().empty())
+        OpenDocument(*web);
+    if (auto* view = qobject_cast<BrowseView*>(FindOpenView("Web")))
+        view->Navigate2(url);
+}
+
+CChildFrame* CMainFrame::ActiveChild() const
+{
+    return qobject_cast<CChildFrame*>(m_mdiArea->activeSubWindow());
+}
+
+void CMainFrame::OnChildActivated(QMdiSubWindow* window)
+{
+    auto* child = qobject_cast<CChildFrame*>(window);
+    if (child) {
+        // Windows without a menu of their own leave the menu bar as it was.
+        if (child->Template().HasOwnMenu())
+            ShowMenu(kMenuHeadline);
+    } else if (m_mdiArea->subWindowList().isEmpty()) {
+        ShowMenu(kMenuMain);
+    }
+    if (m_titleSource)
+        disconnect(m_titleSource, nullptr, this, nullptr);
+    m_titleSource = child;
+    if (child) {
+        connect(child, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle);
+        connect(child, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::UpdateFrameTitle);
+    }
+    UpdateFrameTitle();
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateFrameTitle()
+{
+    // Queued: the MDI area puts its own " - [caption]" on the title when a child is maximised, and has the
+    // last word otherwise.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QString title = kFrameTitle;
+            if (m_titleSource)
+                title += m_titleSource->isMaximized() ? " - [" + m_titleSource->windowTitle() + "]"
+                                                      : " - " + m_titleSource->windowTitle();
+            setWindowTitle(title);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainFrame::OnFileNew()
+{
+    QStringList names;
+    for (const auto& docTemplate : m_templates)
+        names << docTemplate->FileNewName();
+    int chosen = ChooseTemplate(this, names);
+    if (chosen >= 0 && chosen < static_cast<int>(m_templates.size()))
+        OpenDocument(*m_templates[chosen]);
+}
+
+void CMainFrame::OnFileClose()
+{
+    CChildFrame* child = ActiveChild();
+    if (!child || !child->Document())
+        return;
+    // Every window of the document closes with it.
+    std::vector<CChildFrame*> frames = child->Document()->Frames();
+    for (CChildFrame* frame : frames)
+        frame->close();
+}
+
+void CMainFrame::OnWindowNew()
+{
+    CChildFrame* child = ActiveChild();
+    if (child && child->Document())
+        CreateFrame(*child->Document());
+}
+
+void CMainFrame::OnCheckForUpdate()
+{
+    const CSettings& settings = m_services.settings;
+    CPageSessionServices session{m_services.log,
+                                 m_services.prompter,
+                                 m_services.jobs,
+                                 m_services.waker,
+                                 m_services.clock,
+                                 settings.connectTimeoutSeconds,
+                                 settings.lowSpeedTimeoutSeconds,
+                                 settings.transferTimeoutSeconds};
+    // The window keeps painting while the page is on its way; clicks and keys wait. Each pump waits up to 10 ms
+    // for events instead of spinning.
+    CheckForUpdate(session, settings, m_services.prompter, m_services.waitCursor, [] {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CMainWinPos(m_services.profile).Save(this, true);
+    event->accept();
+}
+
+QMenu* CMainFrame::createPopupMenu()
+{
+    // The bars are shown and hidden only through the View commands, which remember the choice.
+    return nullptr;
+}

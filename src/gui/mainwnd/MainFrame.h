@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ports/IStatusBar.h"
+
+struct CGuiServices;
+class CButtonBar;
+class CChildFrame;
+class CCustomBar;
+class CDocTemplate;
+class CDocument;
+class CNotifyBar;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+// The main window: the Custom bar, the Notify bar and the button bar, each on a row of its own along the top,
+// the MDI area with the windows of the five document templates, and a status bar of four panes.
+class CMainFrame : public QMainWindow, public IStatusBar
+{
+    Q_OBJECT
+public:
+    // The two menus the menu bar switches between.
+    enum EMenu
+    {
+        kMenuMain = 122,     // no window open
+        kMenuHeadline = 125, // a headline window active
+    };
+    // Command ids.
+    enum ECommand
+    {
+        kCmdNotification = 132,
+        kCmdCustomList = 138,
+        kCmdNewsSource = 144,
+        kCmdOptions = 150,
+        kCmdViewNews = 160,
+        kCmdViewNotify = 161,
+        kCmdViewCustom = 162,
+        kCmdClearOldNews = 170,
+        kCmdCheckForUpdate = 180,
+        kCmdQuickStart = 32772,
+        kCmdFileNew = 57600,
+        kCmdFileOpen = 57601,
+        kCmdFileClose = 57602,
+        kCmdFileSave = 57603,
+        kCmdFilePrint = 57607,
+        kCmdEditCopy = 57634,
+        kCmdEditCut = 57635,
+        kCmdEditPaste = 57637,
+        kCmdEditUndo = 57643,
+        kCmdWindowNew = 57648,
+        kCmdWindowCascade = 57650,
+        kCmdWindowTile = 57651,
+        kCmdAppAbout = 57664,
+        kCmdAppExit = 57665,
+        kCmdNextPane = 57680,
+        kCmdPrevPane = 57681,
+        kCmdViewStatusBar = 59393,
+    };
+
+    explicit CMainFrame(CGuiServices& services, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Status output. Pane 0 shows status messages and menu prompts after one space.
+    void SetStatusText(const std::string& text) override;
+    void SetPaneText(int pane, const std::string& text) override;
+    // printf-style; at most 255 characters are kept.
+    void SetStatusTextF(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    QString PaneText(int pane) const;
+    const QString& LastStatusMessage() const { return m_lastStatus; }
+
+    CButtonBar& ButtonBar() { return *m_buttonBar; }
+    CNotifyBar& NotifyBar() { return *m_notifyBar; }
+    CCustomBar& CustomBar() { return *m_customBar; }
+    // Start-up: "DlgBar" "Buttons", "Notify" and "Custom" (default 1) show or hide the bars and set the
+    // View items' check marks.
+    void RestoreBarsFromProfile();
+
+    // The five templates in the order of the New list: "Web", "Sector", "Industry", "Security", "Tallyvane".
+    const std::vector<std::unique_ptr<CDocTemplate>>& Templates() const { return m_templates; }
+    CDocTemplate* FindTemplate(const QString& docName) const;
+    // A new untitled document of that template in a maximised window; null for an unknown name.
+    CChildFrame* OpenDocument(const QString& docName);
+    CChildFrame* OpenDocument(CDocTemplate& docTemplate);
+    // The first view of the template's first open document, or null when none is open.
+    QWidget* FindOpenView(const QString& docName) const;
+    // Shows the address in the first web window, opening one when none is open.
+    void OpenArticle(const std::string& url);
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    CChildFrame* ActiveChild() const;
+    // Which menu the menu bar shows: kMenuMain or kMenuHeadline.
+    int CurrentMenu() const { return m_currentMenu; }
+    // The pop-up at that index of a menu, and the item of a command in it (null if it has none).
+    QMenu* PopupMenu(int menuId, int index) const;
+    QAction* MenuItem(int menuId, int commandId) const;
+    // Runs a command as its menu item or accelerator would; false when it is disabled.
+    bool RunCommand(int commandId);
+    bool IsCommandEnabled(int commandId) const;
+    bool IsCommandChecked(int commandId) const;
+    // The menu prompt of a command, empty when it has none.
+    static QString CommandPrompt(int commandId);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct CCommand
+    {
+        std::function<void()> run; // none: the command is disabled
+        std::function<bool()> enabled;
+        bool checkable = false;
+        bool checked = false;
+        std::vector<QAction*> actions; // menu items and accelerators
+    };
+
+    void BuildStatusBar();
+    QToolBar* AddBarRow(QWidget* bar, const char* name);
+    void BuildTemplates();
+    void BuildCommands();
+    void BuildMenus();
+    void AddCommand(int id, std::function<void()> run, std::function<bool()> enabled = {}, bool checkable = false);
+    void AddAccelerator(int id, const QList<QKeySequence>& keys);
+    QAction* AddMenuItem(QMenu* menu, int id, const QString& text);
+    QMenu* AddPopup(int menuId, const QString& title);
+    void SetChecked(int id, bool checked);
+    void UpdateCommandStates();
+
+    void ShowMenu(int menuId);
+    void ShowPane0(const QString& text);
+    void OnMenuHovered(QAction* action);
+    void OnChildActivated(QMdiSubWindow* window);
+    void UpdateFrameTitle();
+
+    void OnViewBar(int id, QToolBar* row, const char* value);
+    void OnFileNew();
+    void OnFileClose();
+    void OnWindowNew();
+    void OnCheckForUpdate();
+    CChildFrame* CreateFrame(CDocument& document);
+
+    CGuiServices& m_services;
+    QMdiArea* m_mdiArea = nullptr;
+    QLabel* m_panes[4] = {};
+    CButtonBar* m_buttonBar = nullptr;
+    CNotifyBar* m_notifyBar = nullptr;
+    CCustomBar* m_customBar = nullptr;
+    QToolBar* m_customRow = nullptr;
+    QToolBar* m_notifyRow = nullptr;
+    QToolBar* m_buttonRow = nullptr;
+    QString m_lastStatus;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::map<int, CCommand> m_commands;
+    std::map<int, std::vector<QMenu*>> m_menus; // menu id -> its pop-ups in order
+    int m_currentMenu = 0;
+    QPointer<CChildFrame> m_titleSource;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+class IProfile;
+class QWidget;
+
+// The main window's position in "Init"/"MainWinPos": "left,top,right,bottom,1,0", the outer rectangle in
+// screen coordinates.
+class CMainWinPos
+{
+public:
+    explicit CMainWinPos(IProfile& profile) : m_profile(profile) {}
+    virtual ~CMainWinPos() = default;
+
+    bool Save(QWidget* window, bool positionOnly = true);
+    // Applies a stored value of six numbers; anything else leaves the window as it is. A rectangle that would
+    // come up off every screen, minimised or too small to use is brought back onto the primary screen.
+    bool Restore(QWidget* window, bool positionOnly = true);
+
+private:
+    IProfile& m_profile;
+};

@@ -1,0 +1,592 @@
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <httplib.h>
+#include <thread>
+
+#include "GuiFixture.h"
+#include "app/JobCodes.h"
+#include "mainwnd/ButtonBar.h"
+#include "mainwnd/CustomBar.h"
+#include "mainwnd/MainFrame.h"
+#include "mainwnd/MainWinPos.h"
+#include "mainwnd/NotifyBar.h"
+#include "views/ChildFrame.h"
+#include "views/Documents.h"
+
+namespace {
+
+// Web windows run Chromium; as root it runs without its sandbox.
+const bool kWebEngineReady = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+QStringList MenuBarTitles(CMainFrame& frame)
+{
+    QStringList titles;
+    for (QAction* action : frame.menuBar()->actions())
+        titles << action->text();
+    return titles;
+}
+
+// A menu as "title: item | item | - | ...".
+QString MenuText(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QString("-") : action->text());
+    return menu->title() + ": " + items.join(" | ");
+}
+
+QToolBar* Row(CMainFrame& frame, const char* name)
+{
+    return frame.findChild<QToolBar*>(name);
+}
+
+} // namespace
+
+class MainFrameTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statusPanes();
+    void menuPromptThenLastStatus_data();
+    void menuPromptThenLastStatus();
+    void viewCommandsShowHideAndRemember_data();
+    void viewCommandsShowHideAndRemember();
+    void statusBarCommandInBothMenus();
+    void barRowsInOrder();
+    void menusAsBuilt();
+    void menuBarFollowsActiveWindow();
+    void childWindowsMaximisedWithoutSystemMenu();
+    void newWindowAndCloseDocument();
+    void fileNewOffersTheTemplates();
+    void acceleratorsWithoutHandlerAreDisabled();
+    void runAndClearKeys();
+    void clearOldNews_data();
+    void clearOldNews();
+    void windowPosition_data();
+    void windowPosition();
+    void savePositionOnClose();
+    void statusTipsGoToPane0();
+    void commandsOpenTheirDialogs_data();
+    void commandsOpenTheirDialogs();
+    void checkForUpdate();
+    void screenshot();
+};
+
+void MainFrameTest::statusPanes()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    QCOMPARE(frame.findChild<QLabel*>("statusPane0")->width(), 180);
+    QCOMPARE(frame.findChild<QLabel*>("statusPane1")->width(), 80);
+    QCOMPARE(frame.findChild<QLabel*>("statusPane2")->width(), 140);
+
+    frame.SetStatusTextF("%d Sectors Found", 9);
+    frame.SetPaneText(1, "IBM");
+    frame.SetPaneText(2, "12 pages");
+    QCOMPARE(frame.PaneText(0), QString(" 9 Sectors Found"));
+    QCOMPARE(frame.LastStatusMessage(), QString("9 Sectors Found"));
+    QCOMPARE(frame.PaneText(1), QString("IBM"));
+    QCOMPARE(frame.PaneText(2), QString("12 pages"));
+
+    // The 256-character field keeps 255.
+    frame.SetStatusTextF("%s", std::string(300, 'x').c_str());
+    QCOMPARE(frame.LastStatusMessage().size(), 255);
+}
+
+void MainFrameTest::menuPromptThenLastStatus_data()
+{
+    QTest::addColumn<int>("menuId");
+    QTest::addColumn<int>("commandId");
+    QTest::addColumn<QString>("pane0");
+    QTest::newRow("custom list") << 125 << 138 << " Create your own security list";
+    QTest::newRow("clear old news") << 125 << 170 << " Remove all headlines from database";
+    QTest::newRow("view notify") << 125 << 161 << " Show or hide notification headlines";
+    QTest::newRow("update") << 125 << 180 << " Check Corbanek For Updated Version";
+    QTest::newRow("exit") << 125 << 57665 << " Quit the application; prompts to save documents";
+    QTest::newRow("copy") << 125 << 57634 << " Copy the selection and put it on the Clipboard";
+    QTest::newRow("tile") << 125 << 57651 << " Arrange windows as non-overlapping tiles";
+    QTest::newRow("quick start has none") << 125 << 32772 << " ";
+    QTest::newRow("about, main menu") << 122 << 57664 << " Display program information, version number and copyright";
+    QTest::newRow("status bar, main menu") << 122 << 59393 << " Show or hide the status bar";
+}
+
+void MainFrameTest::menuPromptThenLastStatus()
+{
+    QFETCH(int, menuId);
+    QFETCH(int, commandId);
+    QFETCH(QString, pane0);
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    if (menuId == CMainFrame::kMenuHeadline)
+        frame.OpenDocument("Tallyvane");
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.CurrentMenu(), menuId);
+    frame.SetStatusText("Gathering Sectors");
+
+    QAction* item = frame.MenuItem(menuId, commandId);
+    QVERIFY(item);
+    QMenu* menu = qobject_cast<QMenu*>(item->parent());
+    QVERIFY(menu);
+    frame.menuBar()->setActiveAction(menu->menuAction());
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseMove(menu, menu->actionGeometry(item).center());
+    QTRY_COMPARE(frame.PaneText(0), pane0);
+    QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+
+    menu->hide();
+    QCOMPARE(frame.PaneText(0), QString(" Gathering Sectors"));
+    QCOMPARE(frame.LastStatusMessage(), QString("Gathering Sectors"));
+}
+
+void MainFrameTest::viewCommandsShowHideAndRemember_data()
+{
+    QTest::addColumn<int>("commandId");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("News") << 160 << "buttonBarRow"
+                          << "Buttons";
+    QTest::newRow("Notify") << 161 << "notifyBarRow"
+                            << "Notify";
+    QTest::newRow("Custom") << 162 << "customBarRow"
+                            << "Custom";
+}
+
+void MainFrameTest::viewCommandsShowHideAndRemember()
+{
+    QFETCH(int, commandId);
+    QFETCH(QString, row);
+    QFETCH(QString, value);
+    const std::string name = value.toStdString();
+    const QStringList rows{"customBarRow", "notifyBarRow", "buttonBarRow"};
+    CGuiFixture fx;
+    {
+        CMainFrame frame(fx.services);
+        frame.OpenDocument("Tallyvane");
+        frame.RestoreBarsFromProfile();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QAction* item = frame.MenuItem(CMainFrame::kMenuHeadline, commandId);
+        QVERIFY(item->isCheckable() && item->isChecked());
+
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QCOMPARE(fx.qtProfile.GetInt("DlgBar", name, -1), 0);
+        for (const QString& other : rows)
+            QCOMPARE(Row(frame, other.toLatin1())->isVisible(), other != row);
+
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(fx.qtProfile.GetInt("DlgBar", name, -1), 1);
+        QVERIFY(Row(frame, row.toLatin1())->isVisible());
+
+        item->trigger();
+    }
+    // The next start.
+    CMainFrame frame(fx.services);
+    frame.OpenDocument("Tallyvane");
+    frame.RestoreBarsFromProfile();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    for (const QString& other : rows)
+        QCOMPARE(Row(frame, other.toLatin1())->isVisible(), other != row);
+    for (int id : {160, 161, 162})
+        QCOMPARE(frame.MenuItem(CMainFrame::kMenuHeadline, id)->isChecked(), id != commandId);
+}
+
+void MainFrameTest::statusBarCommandInBothMenus()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QAction* main = frame.MenuItem(122, 59393);
+    QAction* headline = frame.MenuItem(125, 59393);
+    QVERIFY(main->isChecked() && headline->isChecked());
+    main->trigger();
+    QVERIFY(!frame.statusBar()->isVisible());
+    QVERIFY(!main->isChecked() && !headline->isChecked());
+    headline->trigger();
+    QVERIFY(frame.statusBar()->isVisible());
+    QVERIFY(main->isChecked() && headline->isChecked());
+}
+
+void MainFrameTest::barRowsInOrder()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QToolBar* custom = Row(frame, "customBarRow");
+    QToolBar* notify = Row(frame, "notifyBarRow");
+    QToolBar* buttons = Row(frame, "buttonBarRow");
+    QVERIFY(custom && notify && buttons);
+    QVERIFY(custom->geometry().bottom() < notify->geometry().top());
+    QVERIFY(notify->geometry().bottom() < buttons->geometry().top());
+    QVERIFY(buttons->geometry().bottom() < frame.centralWidget()->geometry().top() + 1);
+    for (QToolBar* bar : {custom, notify, buttons}) {
+        QVERIFY(!bar->isMovable() && !bar->isFloatable());
+        QCOMPARE(frame.toolBarArea(bar), Qt::TopToolBarArea);
+    }
+    QVERIFY(custom->isAncestorOf(&frame.CustomBar()));
+    QVERIFY(notify->isAncestorOf(&frame.NotifyBar()));
+    QVERIFY(buttons->isAncestorOf(&frame.ButtonBar()));
+    QCOMPARE(fx.guiLists.NotifyList(), &frame.NotifyBar().List());
+    QCOMPARE(fx.guiLists.CustomList(), &frame.CustomBar().List());
+}
+
+void MainFrameTest::menusAsBuilt()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    QStringList main, headline;
+    for (int i = 0; frame.PopupMenu(122, i); ++i)
+        main << MenuText(frame.PopupMenu(122, i));
+    for (int i = 0; frame.PopupMenu(125, i); ++i)
+        headline << MenuText(frame.PopupMenu(125, i));
+    QCOMPARE(main, QStringList({"&File: E&xit", "&View: &Status Bar", "&Help: &About Zellick..."}));
+    QCOMPARE(headline, QStringList({
+                           "&File: &Close | - | E&xit",
+                           "&Edit: &Undo\tCtrl+Z | - | Cu&t\tCtrl+X | &Copy\tCtrl+C | &Paste\tCtrl+V",
+                           "&View: Custom | Notify | News | - | &Status Bar",
+                           "&Window: &New Window | &Cascade | &Tile",
+                           "&Options: Custom... | News Source... | &Notification... | - | Clear Old News... | - | "
+                           "Options...",
+                           "&Help: &About Tallyvane... | Quick Start Guide... | Check For Update",
+                       }));
+}
+
+void MainFrameTest::menuBarFollowsActiveWindow()
+{
+    const QStringList mainTitles{"&File", "&View", "&Help"};
+    const QStringList headlineTitles{"&File", "&Edit", "&View", "&Window", "&Options", "&Help"};
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(MenuBarTitles(frame), mainTitles);
+
+    CChildFrame* headline = frame.OpenDocument("Tallyvane");
+    QCOMPARE(MenuBarTitles(frame), headlineTitles);
+    CChildFrame* sector = frame.OpenDocument("Sector");
+    QCOMPARE(frame.ActiveChild(), sector);
+    QCOMPARE(MenuBarTitles(frame), headlineTitles); // kept from the window active before
+
+    headline->close();
+    QCOMPARE(MenuBarTitles(frame), headlineTitles);
+    sector->close();
+    QCOMPARE(MenuBarTitles(frame), mainTitles); // no window left
+
+    frame.OpenDocument("Security");
+    QCOMPARE(MenuBarTitles(frame), mainTitles);
+    frame.OpenDocument("Tallyvane");
+    QCOMPARE(MenuBarTitles(frame), headlineTitles);
+}
+
+void MainFrameTest::childWindowsMaximisedWithoutSystemMenu()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QStringList names{"Web", "Sector", "Industry", "Security", "Tallyvane"};
+    for (const QString& name : names) {
+        CChildFrame* child = frame.OpenDocument(name);
+        QVERIFY(child);
+        QCOMPARE(child->Template().DocName(), name);
+        QVERIFY(child->isMaximized());
+        QVERIFY(!child->systemMenu());
+        QVERIFY(!(child->windowFlags() & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(child->windowTitle(), name + "1");
+        QCOMPARE(frame.ActiveChild(), child);
+        QTRY_COMPARE(frame.windowTitle(), "Corbanek Tallyvane - [" + name + "1]");
+        QCOMPARE(frame.FindOpenView(name), child->View());
+    }
+    QCOMPARE(frame.FindOpenView("Tallyvane")->metaObject()->className(), "CRowListView");
+    QCOMPARE(frame.FindOpenView("Sector")->metaObject()->className(), "ViewSectorList");
+    QCOMPARE(frame.FindOpenView("Industry")->metaObject()->className(), "ViewIndustryList");
+    QCOMPARE(frame.FindOpenView("Security")->metaObject()->className(), "ViewSecurityList");
+    QCOMPARE(frame.FindOpenView("Web")->metaObject()->className(), "BrowseView");
+    QVERIFY(!frame.OpenDocument("Nothing"));
+    QVERIFY(!frame.FindOpenView("Nothing"));
+}
+
+void MainFrameTest::newWindowAndCloseDocument()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CChildFrame* first = frame.OpenDocument("Tallyvane");
+    QVERIFY(frame.RunCommand(CMainFrame::kCmdWindowNew));
+    CChildFrame* second = frame.ActiveChild();
+    QVERIFY(second != first);
+    QCOMPARE(second->Document(), first->Document());
+    QCOMPARE(first->windowTitle(), QString("Tallyvane1:1"));
+    QCOMPARE(second->windowTitle(), QString("Tallyvane1:2"));
+    QTRY_COMPARE(frame.windowTitle(), QString("Corbanek Tallyvane - [Tallyvane1:2]"));
+
+    // Tiled windows are no longer maximised; the frame names the active one itself.
+    QVERIFY(frame.RunCommand(CMainFrame::kCmdWindowTile));
+    QVERIFY(!first->isMaximized() && !second->isMaximized());
+    QTRY_COMPARE(frame.windowTitle(), "Corbanek Tallyvane - " + frame.ActiveChild()->windowTitle());
+
+    second->close();
+    QCOMPARE(first->windowTitle(), QString("Tallyvane1"));
+    QVERIFY(frame.RunCommand(CMainFrame::kCmdWindowNew));
+    QCOMPARE(frame.MdiArea()->subWindowList().size(), 2);
+
+    // Close takes every window of the document; the next document is numbered on.
+    QVERIFY(frame.RunCommand(CMainFrame::kCmdFileClose));
+    QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
+    QVERIFY(!frame.FindOpenView("Tallyvane"));
+    QTRY_COMPARE(frame.windowTitle(), QString("Corbanek Tallyvane"));
+    QVERIFY(!frame.IsCommandEnabled(CMainFrame::kCmdFileClose));
+    QCOMPARE(frame.OpenDocument("Tallyvane")->windowTitle(), QString("Tallyvane2"));
+}
+
+void MainFrameTest::fileNewOffersTheTemplates()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* list = qApp->activeModalWidget()->findChild<QListWidget*>("newTypeList");
+        for (int i = 0; i < list->count(); ++i)
+            offered << list->item(i)->text();
+        list->setCurrentRow(3);
+        qobject_cast<QDialog*>(qApp->activeModalWidget())->accept();
+    });
+    QTest::keyClick(&frame, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(offered, QStringList({"Web", "Sector", "Industry", "Security", "Tallyvane"}));
+    QVERIFY(frame.ActiveChild());
+    QCOMPARE(frame.ActiveChild()->Template().DocName(), QString("Security"));
+}
+
+void MainFrameTest::acceleratorsWithoutHandlerAreDisabled()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.OpenDocument("Tallyvane");
+    for (int id : {57601, 57603, 57607, 57643, 57635, 57634, 57637, 57680, 57681}) {
+        QVERIFY2(!frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
+        QVERIFY(!frame.RunCommand(id));
+    }
+    QVERIFY(!frame.findChild<QAction*>("accelerator57601")->isEnabled());
+    QVERIFY(!frame.MenuItem(125, 57643)->isEnabled());
+    QVERIFY(frame.MenuItem(125, 57602)->isEnabled());
+}
+
+void MainFrameTest::runAndClearKeys()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_F5);
+    QTest::keyClick(&frame, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(fx.posted, std::vector<int>({kMsgRun, kMsgClearMainList}));
+}
+
+void MainFrameTest::clearOldNews_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No keeps the headlines") << false;
+    QTest::newRow("Yes deletes them") << true;
+}
+
+void MainFrameTest::clearOldNews()
+{
+    QFETCH(bool, yes);
+    CGuiFixture fx;
+    QVERIFY(fx.db.Execute(Sql::kNewsInsert, {"IBM", 590, "http://127.0.0.1/a"}));
+    CMainFrame frame(fx.services);
+    fx.prompter.answer = yes;
+    QVERIFY(frame.RunCommand(CMainFrame::kCmdClearOldNews));
+    QCOMPARE(fx.prompter.messages.size(), size_t(1));
+    QCOMPARE(fx.prompter.messages[0].first, std::string("Delete all news headlines?    "));
+    QVERIFY(fx.prompter.messages[0].second == EPromptIcon::Exclamation);
+    QCOMPARE(fx.db.Exists(Sql::kNewsLookup, {"IBM", 590}), !yes);
+}
+
+void MainFrameTest::windowPosition_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QRect>("expected"); // null: anywhere wholly on the primary screen
+    QTest::newRow("six numbers") << "30,40,630,540,1,0" << true << QRect(30, 40, 600, 500);
+    QTest::newRow("full form numbers") << "30,40,630,540,3,2" << true << QRect(30, 40, 600, 500);
+    QTest::newRow("four numbers") << "30,40,530,440" << false << QRect();
+    QTest::newRow("not numbers") << "a,b,c,d,e,f" << false << QRect();
+    QTest::newRow("empty") << "" << false << QRect();
+    QTest::newRow("off every screen") << "5000,5000,5600,5500,1,0" << true << QRect();
+    QTest::newRow("minimised") << "-32000,-32000,-31840,-31972,1,0" << true << QRect();
+}
+
+void MainFrameTest::windowPosition()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, applied);
+    QFETCH(QRect, expected);
+    CGuiFixture fx;
+    fx.qtProfile.SetString("Init", "MainWinPos", stored.toStdString());
+    CMainFrame frame(fx.services);
+    frame.setGeometry(60, 70, 500, 450);
+
+    QCOMPARE(CMainWinPos(fx.qtProfile).Restore(&frame, true), applied);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    if (!applied)
+        QCOMPARE(frame.geometry(), QRect(60, 70, 500, 450));
+    else if (!expected.isNull())
+        QCOMPARE(frame.frameGeometry(), expected);
+    else {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(frame.frameGeometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                                        .arg(frame.frameGeometry().x())
+                                                                        .arg(frame.frameGeometry().y())
+                                                                        .arg(frame.width())
+                                                                        .arg(frame.height())));
+        QVERIFY(frame.width() >= 200 && frame.height() >= 150);
+    }
+}
+
+void MainFrameTest::savePositionOnClose()
+{
+    CGuiFixture fx;
+    QRect outerAtClose;
+    {
+        CMainFrame frame(fx.services);
+        frame.setGeometry(30, 40, 600, 500);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QRect outer = outerAtClose = frame.frameGeometry();
+        QVERIFY(frame.close());
+        QCOMPARE(QString::fromStdString(fx.qtProfile.GetString("Init", "MainWinPos", "")),
+                 QString("%1,%2,%3,%4,1,0")
+                     .arg(outer.left())
+                     .arg(outer.top())
+                     .arg(outer.left() + outer.width())
+                     .arg(outer.top() + outer.height()));
+    }
+    // And back at the next start.
+    CMainFrame frame(fx.services);
+    QVERIFY(CMainWinPos(fx.qtProfile).Restore(&frame, true));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.frameGeometry(), outerAtClose);
+}
+
+void MainFrameTest::statusTipsGoToPane0()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.SetStatusText("Tallyvane 1.10");
+    QStatusTipEvent tip("Start gathering sectors");
+    QCoreApplication::sendEvent(&frame.ButtonBar(), &tip);
+    QCOMPARE(frame.PaneText(0), QString(" Start gathering sectors"));
+    QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+    QVERIFY(frame.findChild<QLabel*>("statusPane1")->isVisible());
+    QStatusTipEvent gone("");
+    QCoreApplication::sendEvent(&frame.ButtonBar(), &gone);
+    QCOMPARE(frame.PaneText(0), QString(" Tallyvane 1.10"));
+}
+
+void MainFrameTest::commandsOpenTheirDialogs_data()
+{
+    QTest::addColumn<int>("menuId");
+    QTest::addColumn<int>("commandId");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("about") << 125 << 57664 << "CAboutDlg";
+    QTest::newRow("about, main menu") << 122 << 57664 << "CAboutDlg";
+    QTest::newRow("quick start") << 125 << 32772 << "CQuickStartDlg";
+    QTest::newRow("notification") << 125 << 132 << "CNotificationDlg";
+    QTest::newRow("custom list") << 125 << 138 << "CCustomListDlg";
+    QTest::newRow("news source") << 125 << 144 << "CNewsSourceDlg";
+    QTest::newRow("options") << 125 << 150 << "COptionsDlg";
+}
+
+void MainFrameTest::commandsOpenTheirDialogs()
+{
+    QFETCH(int, menuId);
+    QFETCH(int, commandId);
+    QFETCH(QString, dialog);
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    if (menuId == CMainFrame::kMenuHeadline)
+        frame.OpenDocument("Tallyvane");
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = qApp->activeModalWidget();
+        shown = modal ? modal->metaObject()->className() : "none";
+        if (auto* box = qobject_cast<QDialog*>(modal))
+            box->done(QDialog::Rejected); // some dialogs take Escape for a button of their own
+    });
+    frame.MenuItem(menuId, commandId)->trigger();
+    QCOMPARE(shown, dialog);
+    QVERIFY(!qApp->activeModalWidget());
+}
+
+void MainFrameTest::checkForUpdate()
+{
+    httplib::Server server;
+    server.set_tcp_nodelay(true);
+    server.Get(R"(/+news_version\.htm)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("VERSION 1.10", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    CGuiFixture fx;
+    fx.settings.webHost = "127.0.0.1:" + std::to_string(port);
+    CMainFrame frame(fx.services);
+    frame.OpenDocument("Tallyvane");
+    frame.MenuItem(125, 180)->trigger();
+    server.stop();
+    serving.join();
+    QCOMPARE(fx.prompter.messages.size(), size_t(1));
+    QCOMPARE(fx.prompter.messages[0].first, std::string("You have the latest version of Tallyvane.    "));
+    QVERIFY(fx.prompter.messages[0].second == EPromptIcon::Information);
+    QCOMPARE(fx.waitCursor.begun, 1);
+    QCOMPARE(fx.waitCursor.depth, 0);
+}
+
+void MainFrameTest::screenshot()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.OpenDocument("Tallyvane");
+    frame.RestoreBarsFromProfile();
+    frame.SetStatusText("Tallyvane 1.10");
+    frame.SetPaneText(1, "IBM");
+    frame.SetPaneText(2, "Pages Read: 12");
+    frame.resize(780, 560);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(frame.grab().save("/tmp/frame.png"));
+}
+
+QTEST_MAIN(MainFrameTest)
+#include "MainFrameTest.moc"
