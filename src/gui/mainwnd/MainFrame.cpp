@@ -513,6 +513,8 @@ void CMainFrame::OnMenuHovered(QAction* action)
 
 bool CMainFrame::event(QEvent* event)
 {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        CMainWinPos::ApplyPendingOuterSize(this);
     // Status tips (a bar's buttons) show in pane 0 like menu prompts; Qt's own message would cover the panes.
     if (event->type() == QEvent::StatusTip) {
         // An open menu sends an empty one after each hover; its items' prompts are shown from the hover.

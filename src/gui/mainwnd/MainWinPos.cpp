@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <cstdio>
 
@@ -71,9 +72,24 @@ void PlaceOuter(QWidget* window, const QRect& outer)
     const QSize decoration = window->frameGeometry().size() - window->geometry().size();
     window->move(outer.topLeft());
     window->resize((outer.size() - decoration).expandedTo(QSize(1, 1)));
+    // Some window managers tell the frame only once the window is on screen; the window corrects its size then,
+    // or it would grow by its frame at every start.
+    window->setProperty(CMainWinPos::kPendingOuterSize, decoration.isNull() ? QVariant(outer.size()) : QVariant());
 }
 
 } // namespace
+
+const char* const CMainWinPos::kPendingOuterSize = "pendingOuterSize";
+
+void CMainWinPos::ApplyPendingOuterSize(QWidget* window)
+{
+    const QVariant pending = window->property(kPendingOuterSize);
+    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
+    if (!pending.isValid() || decoration.isNull())
+        return;
+    window->setProperty(kPendingOuterSize, QVariant());
+    window->resize((pending.toSize() - decoration).expandedTo(QSize(1, 1)));
+}
 
 bool CMainWinPos::Save(QWidget* window, bool positionOnly)
 {

@@ -16,6 +16,10 @@ public:
     // come up off every screen, minimised or too small to use is brought back onto the primary screen.
     bool Restore(QWidget* window, bool positionOnly = true);
 
+    // Where the frame is known only after the first show: the window calls this when it is moved or resized.
+    static void ApplyPendingOuterSize(QWidget* window);
+    static const char* const kPendingOuterSize;
+
 private:
     IProfile& m_profile;
 };
