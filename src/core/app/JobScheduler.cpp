@@ -17,8 +17,11 @@ void CJobScheduler::SetAlertSound(bool on, int intervalSeconds)
 
 void CJobScheduler::AlertWhenDue(int rows, std::time_t& lastTime, const char* sound)
 {
+    if (rows <= 0) {
+        return;
+    }
     std::time_t now = m_clock.Now();
-    if (rows > 0 && now - lastTime > m_alertInterval) {
+    if (now - lastTime > m_alertInterval) {
         lastTime = now;
         m_sound.PlayAsync(sound);
     }

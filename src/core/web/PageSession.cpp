@@ -184,11 +184,8 @@ public:
 
     bool FetchPending() const { return m_pending; }
 
-    bool FetchFinished() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_pending && m_done;
-    }
+    // Asked at every idle pass while a transfer runs, so it takes no lock.
+    bool FetchFinished() const { return m_pending && m_done.load(std::memory_order_acquire); }
 
     bool EndFetch()
     {
@@ -198,7 +195,7 @@ public:
         CTransfer result;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_transferEnded.wait(lock, [this] { return m_done; });
+            m_transferEnded.wait(lock, [this] { return m_done.load(); });
             result = std::move(m_result);
         }
         m_pending = false;
@@ -370,7 +367,7 @@ private:
     std::string m_request;
     bool m_hasRequest = false;
     bool m_busy = false;
-    bool m_done = false;
+    std::atomic<bool> m_done{false};
     bool m_stop = false;
     std::atomic<bool> m_abort{false};
     CTransfer m_result;

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr qint64 kSliceNs = 8'000'000;
+constexpr long kPassesPerClockRead = 64;
 constexpr int kAlertTickMs = 250;
 constexpr int kBlockRetryMs = 50;
 
@@ -60,7 +61,18 @@ bool CIdleDriver::eventFilter(QObject* watched, QEvent* event)
 
 void CIdleDriver::Wake()
 {
-    QMetaObject::invokeMethod(this, "Reschedule", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "WakeUp", Qt::QueuedConnection);
+}
+
+void CIdleDriver::WakeUp()
+{
+    // Straight into a slice: a transfer just ended and the job is waiting for exactly this.
+    if (!m_inPass && !Blocked() && m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting()) {
+        m_slice.stop();
+        RunSlice();
+    } else {
+        Reschedule();
+    }
 }
 
 bool CIdleDriver::Blocked() const
@@ -105,14 +117,21 @@ void CIdleDriver::Reschedule()
 
 void CIdleDriver::RunSlice()
 {
+    if (Blocked()) {
+        Reschedule();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
-    while (!Blocked() && m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting()) {
+    // A scan step is a few nanoseconds, so the clock is read only every few passes. A step that opens a
+    // message box runs its own event loop inside the pass; a step that queues sounds ends the slice.
+    for (long pass = 1; m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting() && !m_sound.SyncPending();
+         ++pass) {
         m_inPass = true;
         m_scheduler.OnIdle(m_count++);
         m_inPass = false;
         ++m_passes;
-        if (clock.nsecsElapsed() >= kSliceNs) {
+        if (pass % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kSliceNs) {
             break;
         }
     }

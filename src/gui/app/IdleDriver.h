@@ -31,7 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Q_INVOKABLE void Reschedule();
+    Q_INVOKABLE void WakeUp();
+    void Reschedule();
     void RunSlice();
     void AlertTick();
     bool Blocked() const;

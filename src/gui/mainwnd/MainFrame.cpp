@@ -42,6 +42,7 @@ namespace {
 const char* const kFrameTitle = "Corbanek Tallyvane";
 const int kStatusCapacity = 256; // the status text field, terminator included
 const int kPaneWidths[3] = {180, 80, 140};
+constexpr int kPaneRefreshMs = 50;
 
 QString FromBytes(const std::string& bytes)
 {
@@ -211,6 +212,12 @@ void CMainFrame::BuildStatusBar()
             bar->addWidget(m_panes[pane], 1);
         }
     }
+    m_paneRefresh.setSingleShot(true);
+    m_paneRefresh.setInterval(kPaneRefreshMs);
+    connect(&m_paneRefresh, &QTimer::timeout, this, [this] {
+        for (int pane = 1; pane < 4; ++pane)
+            m_panes[pane]->setText(m_paneTexts[pane]);
+    });
 }
 
 void CMainFrame::BuildTemplates()
@@ -558,13 +565,20 @@ void CMainFrame::SetStatusTextF(const char* format, ...)
 
 void CMainFrame::SetPaneText(int pane, const std::string& text)
 {
-    if (pane >= 0 && pane < 4)
-        m_panes[pane]->setText(FromBytes(text));
+    if (pane < 1 || pane >= 4)
+        return;
+    // Relaying out and repainting the labels for each of a thousand pages a second would cost more than
+    // reading the pages; nobody reads faster than the refresh.
+    m_paneTexts[pane] = FromBytes(text);
+    if (!m_paneRefresh.isActive())
+        m_paneRefresh.start();
 }
 
 QString CMainFrame::PaneText(int pane) const
 {
-    return pane >= 0 && pane < 4 ? m_panes[pane]->text() : QString();
+    if (pane == 0)
+        return m_panes[0]->text();
+    return pane > 0 && pane < 4 ? m_paneTexts[pane] : QString();
 }
 
 void CMainFrame::OnViewBar(int id, QToolBar* row, const char* value)

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -154,6 +155,9 @@ private:
     CGuiServices& m_services;
     QMdiArea* m_mdiArea = nullptr;
     QLabel* m_panes[4] = {};
+    // The jobs' panes change with every page; the labels follow at most every kPaneRefreshMs.
+    QString m_paneTexts[4];
+    QTimer m_paneRefresh;
     CButtonBar* m_buttonBar = nullptr;
     CNotifyBar* m_notifyBar = nullptr;
     CCustomBar* m_customBar = nullptr;
