@@ -22,10 +22,8 @@
 #include <vector>
 
 #include "FinanceSite.h"
-#include "TestSupport.h"
-#include "app/ZellickApp.h"
+#include "ProgramRun.h"
 #include "mainwnd/MainFrame.h"
-#include "platform/QtProfile.h"
 #include "storage/TableOps.h"
 
 namespace {
@@ -71,32 +69,26 @@ template <typename Condition> bool WaitFor(Condition done, int timeoutMs)
     return true;
 }
 
-// The real program on a fresh database, its hosts pointed at the site, no dialogs at start.
+// The real program on a fresh database, its hosts pointed at the site.
 struct CBenchProgram
 {
     CTempDir dir;
-    std::unique_ptr<CZellickApp> app;
+    CProgramRun run;
+    std::unique_ptr<CZellickApp>& app = run.app;
 
-    explicit CBenchProgram(const CFinanceSite* site)
+    explicit CBenchProgram(const CFinanceSite* site) : run(dir, PrepareFolder(dir, site))
     {
-        QString profileFile = QString::fromStdString(dir.File("profile.ini"));
-        if (site) {
-            CQtProfile profile(profileFile);
-            for (const char* host : {"QuoteHost", "DirectoryHost", "WebHost"}) {
-                profile.SetString("Settings", host, site->Host());
-            }
-        }
-        CAppOptions options;
-        options.profileFile = profileFile;
-        options.databasePath = FreshDatabase(dir);
-        options.logPath = dir.File("Log.txt");
-        options.showQuickStart = false;
-        app = std::make_unique<CZellickApp>(options);
-        app->Prompter().SetUnattended(true);
         if (!app->InitInstance()) {
             std::fprintf(stderr, "start-up failed\n");
             std::exit(1);
         }
+    }
+    static std::string PrepareFolder(const CTempDir& dir, const CFinanceSite* site)
+    {
+        if (site) {
+            CProgramRun::UseSite(dir, site->Host());
+        }
+        return FreshDatabase(dir);
     }
     int PagesRead() { return std::atoi(app->MainFrame()->PaneText(2).toStdString().c_str()); }
     bool JobDone() { return app->Scheduler().JobCode() == kJobNone; }

@@ -13,10 +13,8 @@
 #include <QToolBar>
 #include <QWebEngineView>
 
-#include "FakePorts.h"
 #include "FinanceSite.h"
-#include "TestSupport.h"
-#include "app/ZellickApp.h"
+#include "ProgramRun.h"
 #include "mainwnd/ButtonBar.h"
 #include "mainwnd/CustomBar.h"
 #include "mainwnd/MainFrame.h"
@@ -25,25 +23,10 @@
 namespace {
 constexpr int kJobTimeoutMs = 60000;
 
-struct CSession
+struct CSession : CProgramRun
 {
-    CTempDir& dir;
-    CFakeSound sound;
-    CFakeClock clock;
-    std::unique_ptr<CZellickApp> app;
+    CSession(const CTempDir& dir, const std::string& database) : CProgramRun(dir, database) {}
 
-    CSession(CTempDir& folder, const std::string& database) : dir(folder)
-    {
-        CAppOptions options;
-        options.profileFile = QString::fromStdString(dir.File("profile.ini"));
-        options.databasePath = database;
-        options.logPath = dir.File("Log.txt");
-        options.sound = &sound;
-        options.clock = &clock;
-        options.showQuickStart = false;
-        app = std::make_unique<CZellickApp>(options);
-        app->Prompter().SetUnattended(true);
-    }
     CMainFrame& Frame() { return *app->MainFrame(); }
     void Click(const char* button)
     {
@@ -110,12 +93,7 @@ private slots:
         QVERIFY(site.Start(0));
         CTempDir dir;
         std::string database = FreshDatabase(dir);
-        {
-            CQtProfile profile(QString::fromStdString(dir.File("profile.ini")));
-            for (const char* host : {"QuoteHost", "DirectoryHost", "WebHost"}) {
-                profile.SetString("Settings", host, site.Host());
-            }
-        }
+        CProgramRun::UseSite(dir, site.Host());
 
         CSession run(dir, database);
         QVERIFY(run.app->InitInstance());
@@ -158,7 +136,8 @@ private slots:
         }
         QVERIFY(watched);
         std::string headline = site.Headlines(watched->symbol).front().scannedText;
-        QString phrase = QString::fromStdString(headline.substr(0, std::min<std::size_t>(12, headline.size()))).toUpper();
+        QString phrase =
+            QString::fromStdString(headline.substr(0, std::min<std::size_t>(12, headline.size()))).toUpper();
         WithDialog(
             [&](QWidget* dialog) {
                 Type(dialog, "phraseEdit", phrase);

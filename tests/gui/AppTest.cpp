@@ -8,30 +8,19 @@
 #include <QTest>
 #include <QTimer>
 
-#include "FakePorts.h"
-#include "TestSupport.h"
-#include "app/ZellickApp.h"
+#include "ProgramRun.h"
 #include "mainwnd/MainFrame.h"
 
 namespace {
 struct CAppRun
 {
     CTempDir dir;
-    CFakeSound sound;
-    CFakeClock clock;
-    std::unique_ptr<CZellickApp> app;
+    CProgramRun run;
+    std::unique_ptr<CZellickApp>& app = run.app;
+    CFakeSound& sound = run.sound;
 
-    explicit CAppRun(bool withDatabase = true)
+    explicit CAppRun(bool withDatabase = true) : run(dir, withDatabase ? FreshDatabase(dir) : dir.File("missing.dat"))
     {
-        CAppOptions options;
-        options.profileFile = QString::fromStdString(dir.File("profile.ini"));
-        options.databasePath = withDatabase ? FreshDatabase(dir) : dir.File("missing.dat");
-        options.logPath = dir.File("Log.txt");
-        options.sound = &sound;
-        options.clock = &clock;
-        options.showQuickStart = false;
-        app = std::make_unique<CZellickApp>(options);
-        app->Prompter().SetUnattended(true);
     }
 };
 

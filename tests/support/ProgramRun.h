@@ -1,0 +1,42 @@
+#pragma once
+
+// The real application object on files in a test's folder, with fakes for the speakers and the clock and
+// every message box answered without showing it. Start-up is left to the test (InitInstance).
+
+#include <memory>
+#include <string>
+
+#include "FakePorts.h"
+#include "TestSupport.h"
+#include "app/ZellickApp.h"
+#include "platform/QtProfile.h"
+
+struct CProgramRun
+{
+    CFakeSound sound;
+    CFakeClock clock;
+    std::unique_ptr<CZellickApp> app;
+
+    CProgramRun(const CTempDir& dir, const std::string& database)
+    {
+        CAppOptions options;
+        options.profileFile = ProfileFile(dir);
+        options.databasePath = database;
+        options.logPath = dir.File("Log.txt");
+        options.sound = &sound;
+        options.clock = &clock;
+        options.showQuickStart = false;
+        app = std::make_unique<CZellickApp>(options);
+        app->Prompter().SetUnattended(true);
+    }
+
+    static QString ProfileFile(const CTempDir& dir) { return QString::fromStdString(dir.File("profile.ini")); }
+    // Points the program's hosts at a site before the run starts.
+    static void UseSite(const CTempDir& dir, const std::string& host)
+    {
+        CQtProfile profile(ProfileFile(dir));
+        for (const char* name : {"QuoteHost", "DirectoryHost", "WebHost"}) {
+            profile.SetString("Settings", name, host);
+        }
+    }
+};
