@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test bench clean format
+.PHONY: all deps build run test bench screenshot clean format
 
 all: build
 
@@ -24,6 +24,9 @@ test: build
 
 bench: build
 	@scripts/bench.sh $(BUILD)
+
+screenshot: build
+	@scripts/screenshot.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -10,6 +10,7 @@
 #include "views/Background.h"
 #include "views/MarkerImages.h"
 #include "views/RowDelegate.h"
+#include "views/RowListViewEx.h"
 
 CHeadlineBar::CHeadlineBar(const QString& thirdHeading, const QString& listName, QWidget* parent)
     : QWidget(parent), m_model(std::make_unique<CHeadlineListModel>(std::vector<CListColumn>{
@@ -25,25 +26,7 @@ CHeadlineBar::CHeadlineBar(const QString& thirdHeading, const QString& listName,
     auto* delegate = new CRowDelegate(m_list);
     delegate->SetShading(false);
     m_list->setItemDelegate(delegate);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setShowGrid(false);
-    m_list->setWordWrap(false);
-    m_list->setCornerButtonEnabled(false);
-    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setIconSize(QSize(CMarkerImages::kSize, CMarkerImages::kSize));
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setMinimumSectionSize(1);
-    m_list->verticalHeader()->setDefaultSectionSize(qMax(CMarkerImages::kSize + 1, fontMetrics().height() + 3));
-    QHeaderView* header = m_list->horizontalHeader();
-    header->setHighlightSections(false);
-    header->setSectionsClickable(false);
-    header->setStretchLastSection(false);
-    for (int i = 0; i < m_model->columnCount(); ++i) {
-        header->resizeSection(i, m_model->Columns()[static_cast<std::size_t>(i)].width);
-    }
+    SetUpReportTable(*m_list, m_model->Columns());
 
     m_clear->setObjectName("clearListButton");
     connect(m_clear, &QPushButton::clicked, this, [this] { m_model->DeleteAll(); });

@@ -8,38 +8,53 @@
 #include "views/MarkerImages.h"
 #include "views/RowDelegate.h"
 
-CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent)
-    : QTableView(parent), m_model(std::make_unique<CHeadlineListModel>(std::move(columns))),
-      m_delegate(new CRowDelegate(this))
+namespace {
+constexpr int kListPointSize = 8;
+} // namespace
+
+void SetUpReportTable(QTableView& view, const std::vector<CListColumn>& columns)
 {
-    setModel(m_model.get());
-    setItemDelegate(m_delegate);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(false);
-    setSortingEnabled(false);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setTabKeyNavigation(false);
+    // The column widths were made for the 8-point dialog font; in a larger one a five-letter symbol no
+    // longer fits beside its marker.
+    QFont font = view.font();
+    font.setPointSize(kListPointSize);
+    view.setFont(font);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setShowGrid(false);
+    view.setWordWrap(false);
+    view.setCornerButtonEnabled(false);
+    view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setIconSize(QSize(CMarkerImages::kSize, CMarkerImages::kSize));
 
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(qMax(CMarkerImages::kSize + 1, fontMetrics().height() + 3));
+    QHeaderView* rows = view.verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(qMax(CMarkerImages::kSize + 1, view.fontMetrics().height() + 3));
 
-    QHeaderView* header = horizontalHeader();
+    QHeaderView* header = view.horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(0);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    const auto& list = m_model->Columns();
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-        header->resizeSection(i, list[static_cast<std::size_t>(i)].width);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        header->resizeSection(i, columns[static_cast<std::size_t>(i)].width);
     }
+}
+
+CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent)
+    : QTableView(parent), m_model(std::make_unique<CHeadlineListModel>(std::move(columns))),
+      m_delegate(new CRowDelegate(this))
+{
+    setModel(m_model.get());
+    setItemDelegate(m_delegate);
+    setSortingEnabled(false);
+    setTabKeyNavigation(false);
+    SetUpReportTable(*this, m_model->Columns());
 }
 
 CRowListViewEx::~CRowListViewEx()

@@ -8,6 +8,10 @@
 
 class CRowDelegate;
 
+// The report-list look shared by every list of headlines or directory rows: whole rows, one at a time,
+// no grid, no editing, the columns' headings and widths.
+void SetUpReportTable(QTableView& view, const std::vector<CListColumn>& columns);
+
 // The report list of the headline view and the directory views: whole rows selected one at a time, shaded
 // alternately, the shading and the highlight carried on to the right edge of the window.
 class CRowListViewEx : public QTableView
