@@ -132,11 +132,11 @@ TEST(TableOps, CustomListImagesCycleThroughSevenInSymbolOrder)
     EXPECT_EQ(images, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 1}));
 }
 
-TEST(TableOps, CustomDialogReadsSevenCharacters)
+TEST(TableOps, CustomListKeepsTheWholeSymbol)
 {
     CCoreFixture f;
     ASSERT_TRUE(AddCustomSymbol(f.db, "LONGSYMBOL"));
-    EXPECT_EQ(Symbols(FillCustomList(f.db)), CStrings{"LONGSYM"});
+    EXPECT_EQ(Symbols(FillCustomList(f.db)), CStrings{"LONGSYMBOL"});
     EXPECT_EQ(f.db.ReadTexts(Sql::kCustomForJob, {}, 1, Sql::kSymbolCapacity), CStrings{"LONGSYMBOL"});
 }
 

@@ -59,7 +59,7 @@ private slots:
     void lettersBecomeCapitalsAsTyped();
     void listIsSortedWithCyclingMarkers();
     void removeDeletesTheSelectedSymbol();
-    void longSymbolIsShownCutAndRemovedByTheShownText();
+    void longSymbolIsShownCutAndRemovedWhole();
     void clearEmptiesListAndTableWithoutAsking();
     void okAndEscapeClose();
     void screenshot();
@@ -147,7 +147,7 @@ void CustomListDlgTest::removeDeletesTheSelectedSymbol()
     QCOMPARE(Stored(f.db), (CStrings{"AAPL", "MSFT"}));
 }
 
-void CustomListDlgTest::longSymbolIsShownCutAndRemovedByTheShownText()
+void CustomListDlgTest::longSymbolIsShownCutAndRemovedWhole()
 {
     CGuiFixture f;
     AddCustomSymbol(f.db, "ABCDEFGHIJ");
@@ -155,10 +155,10 @@ void CustomListDlgTest::longSymbolIsShownCutAndRemovedByTheShownText()
     CCustomListDlg dialog(f.services);
     const CCustomView v = Find(dialog);
     QCOMPARE(Shown(v.list), (QStringList{"ABCDEFG", "ABCDEFG"}));
-    // The second row is the long symbol; Remove deletes the rows equal to the text shown.
+    // The second row is the long symbol: Remove deletes that row's symbol, not another one that looks the same.
     v.list->selectRow(1);
     v.remove->click();
-    QCOMPARE(Stored(f.db), CStrings{"ABCDEFGHIJ"});
+    QCOMPARE(Stored(f.db), CStrings{"ABCDEFG"});
     QCOMPARE(Shown(v.list), QStringList{"ABCDEFG"});
 }
 

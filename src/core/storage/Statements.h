@@ -22,7 +22,6 @@ constexpr int kPrefsStringCapacity = 64;
 constexpr int kSourceCapacity = 128;
 constexpr int kPhraseCapacity = 256;
 constexpr int kSymbolCapacity = 16;
-constexpr int kCustomDialogSymbolCapacity = 8;
 constexpr int kSectorCapacity = 32;
 constexpr int kSectorUrlCapacity = 32;
 constexpr int kIndustryCapacity = 64;

@@ -47,7 +47,7 @@ std::vector<CCustomListItem> FillCustomList(CDatabase& db)
 {
     std::vector<CCustomListItem> items;
     int position = 0;
-    for (auto& symbol : db.ReadTexts(Sql::kCustomForList, {}, 1, Sql::kCustomDialogSymbolCapacity)) {
+    for (auto& symbol : db.ReadTexts(Sql::kCustomForList, {}, 1, Sql::kSymbolCapacity)) {
         items.push_back({std::move(symbol), position++ % 7});
     }
     return items;

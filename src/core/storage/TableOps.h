@@ -10,8 +10,8 @@ class CDatabase;
 
 struct CCustomListItem
 {
-    std::string symbol;
-    int image = 0; // the row's position modulo 7
+    std::string symbol; // whole, as the headline job reads it; the dialog shows its first 7 characters
+    int image = 0;      // the row's position modulo 7
 };
 
 bool AddIndustryRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& url);

@@ -14,6 +14,9 @@
 #include "views/MarkerImages.h"
 
 namespace {
+// The list shows at most this much of a symbol.
+constexpr std::size_t kShownSymbolLength = 7;
+
 // Letters become capitals as they are typed or pasted; everything else stays as it is.
 class CUpperCaseValidator : public QValidator
 {
@@ -68,7 +71,8 @@ void CCustomListDlg::FillList()
     list->setRowCount(static_cast<int>(items.size()));
     for (int row = 0; row < list->rowCount(); ++row) {
         const CCustomListItem& source = items[static_cast<size_t>(row)];
-        auto* item = new QTableWidgetItem(CMarkerImages::Icon(source.image), FromDbText(source.symbol));
+        auto* item = new QTableWidgetItem(CMarkerImages::Icon(source.image),
+                                          FromDbText(source.symbol.substr(0, kShownSymbolLength)));
         item->setData(Qt::UserRole, QByteArray(source.symbol.data(), static_cast<qsizetype>(source.symbol.size())));
         list->setItem(row, 0, item);
     }
@@ -86,15 +90,15 @@ void CCustomListDlg::OnAdd()
 
 void CCustomListDlg::OnRemove()
 {
-    // The shown text, already cut to seven characters; with no row selected it is empty and matches nothing.
-    std::string shown;
+    // The row's whole symbol: the shown text may be cut, and another symbol may look the same.
+    std::string symbol;
     const QList<QTableWidgetItem*> selected = m_ui->symbolList->selectedItems();
     if (!selected.isEmpty()) {
         const QByteArray bytes = selected.front()->data(Qt::UserRole).toByteArray();
-        shown.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+        symbol.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     }
-    if (!shown.empty()) {
-        DeleteCustomSymbol(m_services.db, shown);
+    if (!symbol.empty()) {
+        DeleteCustomSymbol(m_services.db, symbol);
     }
     FillList();
 }
