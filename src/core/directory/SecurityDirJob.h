@@ -1,19 +1,13 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
-#include <vector>
 
-#include "app/Job.h"
-#include "directory/DirectoryPage.h"
-#include "directory/FieldString.h"
-
-struct CJobContext;
-class CRecordTree;
+#include "directory/WalkingDirJob.h"
 
 // Visits the page of every industry in MarketGuideIndustries and replaces MarketGuide with the companies
 // and symbols listed there.
-class CSecurityDirJob : public CDirectoryJob
+class CSecurityDirJob : public CWalkingDirJob
 {
 public:
     static constexpr std::size_t kPageCapacity = 1000000;
@@ -22,30 +16,11 @@ public:
 
     CSecurityDirJob(CJobContext& context, CRecordTree& records);
 
-    bool Start() override;
-    void Step() override;
-    int State() const override { return m_state; }
-    bool WaitingForTransfer() const override { return m_page.WaitingForTransfer(); }
-
 private:
-    void NextIndustry();
-    void ScanPosition();
-    void Save();
-    void FailRequest();
-    void Finish();
+    CRows ReadRows() override;
+    void ReadEntry() override;
+    void Save() override;
 
-    CJobContext& m_context;
-    CRecordTree& m_records;
-    CDirectoryPage m_page;
-    int m_state = 0;
-    std::uint64_t m_generation = 0; // of the record set when this run emptied it
-    // The industry rows, read at the start of the run.
-    std::vector<std::vector<std::string>> m_industryRows;
-    std::size_t m_nextRow = 0;
-    std::string m_sectorName;
-    std::string m_industryName;
-    std::string m_industryPath;
     std::string m_companyName;
     std::string m_symbol;
-    CFieldString m_record;
 };
