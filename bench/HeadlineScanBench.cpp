@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "app/JobScheduler.h"
+#include "directory/IndustryDirJob.h"
+#include "directory/RecordTree.h"
+#include "directory/SectorDirJob.h"
+#include "directory/SecurityDirJob.h"
 #include "headlines/NewsValue.h"
 #include "headlines/SectorThread.h"
 #include "storage/TableOps.h"
@@ -120,8 +125,10 @@ void StepToPageStart(std::vector<std::unique_ptr<CSectorThread>>& jobs)
     }
 }
 
-// jobsPerRound pages are read first, then scanned one after another.
-void ScanBench(benchmark::State& state, const std::string& page, bool emptyNewsEachPage, int jobsPerRound)
+// jobsPerRound pages are read first, then scanned one after another, by Step alone or by whole idle passes
+// (the alert check and the choice of the job around every step).
+void ScanBench(benchmark::State& state, const std::string& page, bool emptyNewsEachPage, int jobsPerRound,
+               bool throughIdlePasses = false)
 {
     CCoreFixture core;
     CQuoteHost host(page);
@@ -140,9 +147,20 @@ void ScanBench(benchmark::State& state, const std::string& page, bool emptyNewsE
         StepToPageStart(jobs);
         double seconds = 0;
         for (auto& job : jobs) {
+            CRecordTree records;
+            CSectorDirJob sectors(core.context, records);
+            CIndustryDirJob industries(core.context, records);
+            CSecurityDirJob securities(core.context, records);
+            CJobScheduler scheduler({sectors, industries, securities, *job}, core.lists, core.sound, core.clock);
+            scheduler.HandleThreadMessage(kMsgRun);
+            long count = 2;
             const auto start = std::chrono::steady_clock::now();
             do {
-                job->Step();
+                if (throughIdlePasses) {
+                    scheduler.OnIdle(count++);
+                } else {
+                    job->Step();
+                }
                 ++steps;
             } while (job->State() != 5);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -165,6 +183,11 @@ void BM_ScanMarkupPage(benchmark::State& state)
     ScanBench(state, MarkupPage(), false, 8);
 }
 
+void BM_ScanMarkupPageThroughIdlePasses(benchmark::State& state)
+{
+    ScanBench(state, MarkupPage(), false, 8, true);
+}
+
 // Every headline of the page is new: taken, stored, shown and matched against the phrases (NEWS emptied
 // between pages so that the next one is new again).
 void BM_ScanPageOfNewHeadlines(benchmark::State& state)
@@ -178,6 +201,7 @@ void BM_ScanPageOfNewHeadlines(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScanMarkupPage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanMarkupPageThroughIdlePasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanPageOfNewHeadlines)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
