@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CoreFixture.h"
+#include "PageServer.h"
 #include "app/JobCodes.h"
 #include "directory/IndustryDirJob.h"
 #include "directory/RecordTree.h"
@@ -30,57 +22,6 @@ std::string Fixture(const std::string& name)
 {
     return ReadFile(std::string(TALLYVANE_FIXTURES) + "/directory/" + name);
 }
-
-// The directory host: serves the pages it is given, "404 Not Found" for any other path.
-class CDirectoryHost
-{
-public:
-    CDirectoryHost()
-    {
-        m_server.set_tcp_nodelay(true);
-        m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_requested.push_back(request.path);
-            auto it = m_pages.find(request.path);
-            if (it == m_pages.end()) {
-                response.status = 404;
-                response.set_content("<html>Not Found</html>", "text/html");
-                return;
-            }
-            response.set_content(it->second, "text/html");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~CDirectoryHost()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
-    void Serve(const std::string& path, const std::string& body)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pages[path] = body;
-    }
-    std::vector<std::string> Requested()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requested;
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::map<std::string, std::string> m_pages;
-    std::vector<std::string> m_requested;
-};
 
 class DirectoryJobsTest : public ::testing::Test
 {
@@ -143,7 +84,8 @@ protected:
     }
 
     CCoreFixture f;
-    CDirectoryHost host;
+    // The directory host: the pages a test gives it, "404 Not Found" for any other path.
+    CPageServer host;
     CRecordTree records;
 };
 
@@ -167,7 +109,7 @@ TEST_F(DirectoryJobsTest, SectorJobReplacesTheSectorsWithThoseOfTheIndexPage)
     // One row per distinct record, in record order; a line feed in a name became a space.
     EXPECT_EQ(Sectors(), kFixtureSectors);
     EXPECT_EQ(f.status.statusTexts, (std::vector<std::string>{"Gathering Sectors", "7 Sectors Found"}));
-    EXPECT_EQ(host.Requested(), std::vector<std::string>{"/p/sectors.html"});
+    EXPECT_EQ(host.Paths(), std::vector<std::string>{"/p/sectors.html"});
     EXPECT_TRUE(f.prompter.messages.empty());
     ExpectIdle(job);
 }
@@ -270,18 +212,7 @@ TEST_F(DirectoryJobsTest, SectorJobWhoseFetchFailsKeepsTheTableAndEnds)
 
 TEST_F(DirectoryJobsTest, SectorJobOnAHostThatRefusesEndsInOneStepAfterTheMessage)
 {
-    // A port that nothing listens on: bound, then closed.
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(socket, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(socket);
-    const int port = ntohs(address.sin_port);
-    f.settings.directoryHost = "127.0.0.1:" + std::to_string(port);
+    f.settings.directoryHost = CPageServer::ClosedHost();
     AddSector("Old Sector", "old.html");
     CSectorDirJob job(f.context, records);
     Run(job, kJobSectorDirectory);
@@ -341,7 +272,7 @@ TEST_F(DirectoryJobsTest, IndustryJobVisitsEverySectorPage)
 
     // The end marker ends one page, not the run; a page without the start marker gives nothing.
     EXPECT_EQ(Industries(), kFixtureIndustries);
-    EXPECT_EQ(host.Requested(), (std::vector<std::string>{"/p/8conameu.html", "/p/9conameu.html", "/p/1conameu.html"}));
+    EXPECT_EQ(host.Paths(), (std::vector<std::string>{"/p/8conameu.html", "/p/9conameu.html", "/p/1conameu.html"}));
     EXPECT_EQ(f.status.statusTexts, (std::vector<std::string>{"Gathering Industries", "6 Industries Found"}));
     EXPECT_TRUE(f.prompter.messages.empty());
     ExpectIdle(job);
@@ -353,7 +284,7 @@ TEST_F(DirectoryJobsTest, IndustryJobWithoutSectorsEmptiesTheTable)
     CIndustryDirJob job(f.context, records);
     Run(job, kJobIndustryDirectory);
     EXPECT_TRUE(Industries().empty());
-    EXPECT_TRUE(host.Requested().empty());
+    EXPECT_TRUE(host.Paths().empty());
     EXPECT_EQ(f.status.statusTexts, (std::vector<std::string>{"Gathering Industries", "0 Industries Found"}));
     ExpectIdle(job);
 }
@@ -406,7 +337,7 @@ TEST_F(DirectoryJobsTest, IndustryJobWhoseFetchFailsMidRunKeepsTheTable)
     CIndustryDirJob job(f.context, records);
     Run(job, kJobIndustryDirectory);
     EXPECT_EQ(Industries(), (CRows{{"Old", "Old Industry", "old.html"}}));
-    EXPECT_EQ(host.Requested(), (std::vector<std::string>{"/p/8conameu.html", "/p/missing.html"}));
+    EXPECT_EQ(host.Paths(), (std::vector<std::string>{"/p/8conameu.html", "/p/missing.html"}));
     EXPECT_EQ(f.status.statusTexts, std::vector<std::string>{"Gathering Industries"});
     ExpectServerNotAvailable();
     ExpectIdle(job);
@@ -549,7 +480,7 @@ TEST_F(DirectoryJobsTest, ARunPausedByAnotherJobResumesWhenItsButtonIsPressedAga
     EXPECT_EQ(job.State(), paused);
     Resume(job, kJobSectorDirectory);
     EXPECT_EQ(Sectors(), kFixtureSectors);
-    EXPECT_EQ(host.Requested().size(), 1u);
+    EXPECT_EQ(host.Paths().size(), 1u);
     ExpectIdle(job);
 }
 
@@ -571,8 +502,8 @@ TEST_F(DirectoryJobsTest, ARunWhoseRecordsAnotherRunTookStartsOver)
     Resume(sectors, kJobSectorDirectory);
 
     EXPECT_EQ(Sectors(), kFixtureSectors);
-    EXPECT_EQ(host.Requested().front(), "/p/sectors.html");
-    EXPECT_EQ(host.Requested().back(), "/p/sectors.html");
+    EXPECT_EQ(host.Paths().front(), "/p/sectors.html");
+    EXPECT_EQ(host.Paths().back(), "/p/sectors.html");
     ExpectIdle(sectors);
 }
 

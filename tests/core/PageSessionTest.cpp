@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -10,42 +8,12 @@
 #include <vector>
 
 #include "FakePorts.h"
+#include "PageServer.h"
 #include "TestSupport.h"
 #include "web/LogFile.h"
 #include "web/PageSession.h"
 
 namespace {
-
-// An HTTP server on 127.0.0.1, on a port of its own, for one test.
-class CLocalServer
-{
-public:
-    CLocalServer()
-    {
-        svr.set_tcp_nodelay(true);
-        port = svr.bind_to_any_port("127.0.0.1");
-    }
-    ~CLocalServer() { Stop(); }
-    void Start()
-    {
-        thread = std::thread([this] { svr.listen_after_bind(); });
-        while (!svr.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void Stop()
-    {
-        if (thread.joinable()) {
-            svr.stop();
-            thread.join();
-        }
-    }
-    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port); }
-
-    httplib::Server svr;
-    int port = 0;
-    std::thread thread;
-};
 
 // A flag one thread waits on until another raises it.
 class CGate
@@ -78,8 +46,9 @@ struct PageSessionTest : ::testing::Test
     CFakeWaker waker;
     CFakeClock clock;
     CPageSessionServices services{*log, prompter, jobs, waker, clock};
-    CLocalServer server;
+    CPageServer server;
 
+    std::string Origin() const { return "http://" + server.Host(); }
     std::string LogText()
     {
         log->Flush();
@@ -109,7 +78,7 @@ TEST_F(PageSessionTest, KeepsOneConnectionAndAsksOnlyTheConnectedHost)
 {
     std::mutex seenMutex;
     std::vector<std::string> seen;
-    server.svr.Get(R"(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    server.HandleOthers([&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(seenMutex);
         seen.push_back(req.path + "|" + req.get_header_value("Accept") + "|" + req.get_header_value("User-Agent") +
                        "|" + std::to_string(req.remote_port));
@@ -121,15 +90,14 @@ TEST_F(PageSessionTest, KeepsOneConnectionAndAsksOnlyTheConnectedHost)
             res.set_content("page " + req.path, "text/html");
         }
     });
-    server.Start();
 
     CPageSession session("Agent Text", services);
-    EXPECT_TRUE(session.Connect(server.Origin()));
+    EXPECT_TRUE(session.Connect(Origin()));
     // The host of a fetched address is not used: every page comes from the connected host.
     ASSERT_TRUE(session.Fetch("http://elsewhere.invalid/moved"));
     EXPECT_NE(session.Headers().find("HTTP/1.1 302 Found\r\n"), std::string::npos);
     EXPECT_EQ(ReadAll(session, 100), "moved body");
-    ASSERT_TRUE(session.Fetch(server.Origin() + "//news_version.htm"));
+    ASSERT_TRUE(session.Fetch(Origin() + "//news_version.htm"));
     EXPECT_EQ(ReadAll(session, 100), "page //news_version.htm");
 
     std::lock_guard<std::mutex> lock(seenMutex);
@@ -142,20 +110,19 @@ TEST_F(PageSessionTest, KeepsOneConnectionAndAsksOnlyTheConnectedHost)
 
 TEST_F(PageSessionTest, NotFoundIsFalseAndNotLogged)
 {
-    server.svr.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+    server.Handle("/gone", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;
         res.set_content("no such page", "text/html");
     });
-    server.svr.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+    server.Handle("/broken", [](const httplib::Request&, httplib::Response& res) {
         res.status = 500;
         res.set_content("trouble", "text/html");
     });
-    server.Start();
 
     CPageSession session("", services);
-    session.Connect(server.Origin());
-    EXPECT_FALSE(session.Fetch(server.Origin() + "/gone"));
-    EXPECT_TRUE(session.Fetch(server.Origin() + "/broken"));
+    session.Connect(Origin());
+    EXPECT_FALSE(session.Fetch(Origin() + "/gone"));
+    EXPECT_TRUE(session.Fetch(Origin() + "/broken"));
     EXPECT_EQ(LogText(), "");
     EXPECT_TRUE(prompter.messages.empty());
 }
@@ -181,21 +148,17 @@ TEST_F(PageSessionTest, UnresolvableHostLogsTellsAndStopsTheJob)
 TEST_F(PageSessionTest, ReadDropsCarriageReturnsAndCutsToTheBuffer)
 {
     const std::string longBody(70000, 'x');
-    server.svr.Get("/long",
-                   [&](const httplib::Request&, httplib::Response& res) { res.set_content(longBody, "text/html"); });
-    server.svr.Get("/lines", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("one\r\ntwo\r\n\r\nthree", "text/html");
-    });
-    server.Start();
+    server.Serve("/long", longBody);
+    server.Serve("/lines", "one\r\ntwo\r\n\r\nthree");
     CPageSession session("", services);
-    session.Connect(server.Origin());
+    session.Connect(Origin());
 
-    ASSERT_TRUE(session.Fetch(server.Origin() + "/long"));
+    ASSERT_TRUE(session.Fetch(Origin() + "/long"));
     std::vector<char> page(50000, '\0');
     EXPECT_EQ(session.Read(page.data(), 50000), 49999);
     EXPECT_EQ(std::string(page.data()), longBody.substr(0, 49999));
 
-    ASSERT_TRUE(session.Fetch(server.Origin() + "/lines"));
+    ASSERT_TRUE(session.Fetch(Origin() + "/lines"));
     char small[16] = "ab";
     EXPECT_EQ(session.Read(small, sizeof small), 13);
     EXPECT_EQ(std::string(small), "abone\ntwo\n\nthre");
@@ -204,7 +167,7 @@ TEST_F(PageSessionTest, ReadDropsCarriageReturnsAndCutsToTheBuffer)
 TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)
 {
     CGate release;
-    server.svr.Get("/stall", [&](const httplib::Request&, httplib::Response& res) {
+    server.Handle("/stall", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(10000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
             if (offset == 0) {
                 sink.write("<html>the first part", 20);
@@ -214,13 +177,12 @@ TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)
             return false;
         });
     });
-    server.Start();
     services.lowSpeedTimeoutSeconds = 1;
     services.transferTimeoutSeconds = 2;
     CPageSession session("", services);
-    session.Connect(server.Origin());
+    session.Connect(Origin());
 
-    EXPECT_FALSE(session.Fetch(server.Origin() + "/stall"));
+    EXPECT_FALSE(session.Fetch(Origin() + "/stall"));
     release.Open();
     char page[100] = {};
     EXPECT_EQ(session.Read(page, sizeof page), 0);
@@ -231,15 +193,14 @@ TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)
 TEST_F(PageSessionTest, CallerKeepsControlWhileTheTransferRuns)
 {
     CGate answer;
-    server.svr.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    server.Handle("/slow", [&](const httplib::Request&, httplib::Response& res) {
         answer.Wait();
         res.set_content("at last", "text/html");
     });
-    server.Start();
     CPageSession session("", services);
-    session.Connect(server.Origin());
+    session.Connect(Origin());
 
-    session.BeginFetch(server.Origin() + "/slow");
+    session.BeginFetch(Origin() + "/slow");
     // The server cannot have answered yet: it waits for this thread.
     EXPECT_TRUE(session.FetchPending());
     EXPECT_FALSE(session.FetchFinished());
@@ -260,22 +221,20 @@ TEST_F(PageSessionTest, CallerKeepsControlWhileTheTransferRuns)
 TEST_F(PageSessionTest, ANewFetchOrCloseCutsOffATransferUnderWay)
 {
     CGate answer;
-    server.svr.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    server.Handle("/slow", [&](const httplib::Request&, httplib::Response& res) {
         answer.Wait();
         res.set_content("late", "text/html");
     });
-    server.svr.Get("/quick",
-                   [](const httplib::Request&, httplib::Response& res) { res.set_content("quick", "text/html"); });
-    server.Start();
+    server.Serve("/quick", "quick");
     CPageSession session("", services);
-    session.Connect(server.Origin());
+    session.Connect(Origin());
 
-    session.BeginFetch(server.Origin() + "/slow");
-    session.BeginFetch(server.Origin() + "/quick");
+    session.BeginFetch(Origin() + "/slow");
+    session.BeginFetch(Origin() + "/quick");
     EXPECT_TRUE(session.EndFetch());
     EXPECT_EQ(ReadAll(session, 100), "quick");
 
-    session.BeginFetch(server.Origin() + "/slow");
+    session.BeginFetch(Origin() + "/slow");
     session.Close();
     EXPECT_FALSE(session.FetchPending());
     answer.Open();

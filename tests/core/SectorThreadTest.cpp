@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "PageServer.h"
 #include "app/JobScheduler.h"
 #include "headlines/NewsValue.h"
 #include "headlines/SectorNames.h"
@@ -20,60 +19,6 @@
 #include "storage/TableOps.h"
 
 namespace {
-
-// The quote host: one page per lower-case symbol, 404 for the others. Remembers what it was asked.
-class CQuoteSite
-{
-public:
-    CQuoteSite()
-    {
-        m_server.set_tcp_nodelay(true);
-        m_server.Get("/q", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_requests.push_back(request.get_param_value("s") + "&d=" + request.get_param_value("d"));
-            m_agents.push_back(request.get_header_value("User-Agent"));
-            auto page = m_pages.find(request.get_param_value("s"));
-            if (page == m_pages.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(page->second, "text/html");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~CQuoteSite()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
-    void SetPage(const std::string& symbol, const std::string& page)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pages[symbol] = page;
-    }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_requests;
-    }
-    std::vector<std::string> Agents()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_agents;
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::map<std::string, std::string> m_pages;
-    std::vector<std::string> m_requests;
-    std::vector<std::string> m_agents;
-};
 
 struct CEntry
 {
@@ -163,7 +108,7 @@ private:
 struct CHeadlineRig
 {
     CCoreFixture core;
-    CQuoteSite site;
+    CPageServer site;
     CJournal journal;
     CJournalLists lists{journal};
     CJournalSound sound{journal};
@@ -173,7 +118,31 @@ struct CHeadlineRig
     std::unique_ptr<CSectorThread> job;
     int pageEnds = 0;
 
-    CHeadlineRig() { core.settings.quoteHost = site.Host(); }
+    CHeadlineRig()
+    {
+        core.settings.quoteHost = site.Host();
+        // The quote host: one page per lower-case symbol, 404 for the others.
+        site.Handle("/q", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<std::string> page = site.Page(QuoteKey(request.get_param_value("s")));
+            if (!page) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(*page, "text/html");
+        });
+    }
+    static std::string QuoteKey(const std::string& symbol) { return "/q?s=" + symbol; }
+    void SetPage(const std::string& symbol, const std::string& page) { site.Serve(QuoteKey(symbol), page); }
+    // What the quote host was asked, as "symbol&d=display"; a request for any other path has that path in front.
+    std::vector<std::string> Requests()
+    {
+        std::vector<std::string> requests;
+        for (const CPageRequest& request : site.Requests()) {
+            requests.push_back((request.path == "/q" ? "" : request.path + "?") + request.Param("s") +
+                               "&d=" + request.Param("d"));
+        }
+        return requests;
+    }
 
     CSectorThread& Job()
     {
@@ -453,7 +422,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
         rig.SetPrefsSector(c.sector);
         rig.AddSecurities(c.sector, c.symbols);
         for (const auto& page : c.pages) {
-            rig.site.SetPage(page.first, QuotePage(page.second));
+            rig.SetPage(page.first, QuotePage(page.second));
         }
         for (const auto& known : c.known) {
             rig.Know(known.first, known.second);
@@ -467,7 +436,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
         rig.lists.mainOpen = c.mainOpen;
 
         ASSERT_TRUE(rig.RunPages(c.pagesToRun));
-        EXPECT_EQ(rig.site.Requests(), c.requests);
+        EXPECT_EQ(rig.Requests(), c.requests);
         EXPECT_EQ(rig.journal.entries, c.journal);
         for (const std::string& headline : c.stored) {
             EXPECT_TRUE(rig.Stored(c.symbols.front(), headline)) << headline;
@@ -480,11 +449,11 @@ TEST(SectorThread, RowsCarryThePageTextsCutToTheirFields)
 {
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM", "MSFT"});
-    rig.site.SetPage("ibm", ReadFile(TALLYVANE_FIXTURES "/quotes/ibm.html"));
+    rig.SetPage("ibm", ReadFile(TALLYVANE_FIXTURES "/quotes/ibm.html"));
     CEntry longEntry = At(std::string(300, 'h'), "9:05am " + std::string(100, 't'));
     longEntry.source = std::string(100, 's');
     longEntry.url = "http://news.example/" + std::string(300, 'u');
-    rig.site.SetPage("msft", QuotePage({longEntry, At("Next")}));
+    rig.SetPage("msft", QuotePage({longEntry, At("Next")}));
 
     ASSERT_TRUE(rig.RunPages(2));
     const std::vector<CListRow>& rows = rig.lists.main.rows;
@@ -520,8 +489,8 @@ TEST(SectorThread, MarkerColoursFollowTheSymbolAndWrapAtSeven)
         for (int i = 1; i <= 10; ++i) {
             ten.push_back(At("IBM story " + std::to_string(i)));
         }
-        rig.site.SetPage("ibm", QuotePage(ten));
-        rig.site.SetPage("msft", QuotePage({At("MSFT story")}));
+        rig.SetPage("ibm", QuotePage(ten));
+        rig.SetPage("msft", QuotePage({At("MSFT story")}));
         ASSERT_TRUE(rig.RunPages(2));
         EXPECT_EQ(rig.Images(rig.lists.main), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}));
     }
@@ -534,7 +503,7 @@ TEST(SectorThread, MarkerColoursFollowTheSymbolAndWrapAtSeven)
         AddPhrase(rig.core.db, "Custom", "");
         for (const std::string& symbol : symbols) {
             const std::string lower(1, static_cast<char>(symbol[0] - 'A' + 'a'));
-            rig.site.SetPage(lower, QuotePage({At("News of " + symbol)}));
+            rig.SetPage(lower, QuotePage({At("News of " + symbol)}));
         }
         ASSERT_TRUE(rig.RunPages(8));
         const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 0, 1};
@@ -548,7 +517,7 @@ TEST(SectorThread, MarkerColoursFollowTheSymbolAndWrapAtSeven)
         CHeadlineRig rig;
         rig.counters.mainColour = 6;
         rig.AddSecurities("Technology", {"IBM"});
-        rig.site.SetPage("ibm", QuotePage({At("One")}));
+        rig.SetPage("ibm", QuotePage({At("One")}));
         ASSERT_TRUE(rig.RunPages(1));
         EXPECT_EQ(rig.Images(rig.lists.main), std::vector<int>{0});
         EXPECT_EQ(rig.counters.mainColour, 0);
@@ -559,21 +528,21 @@ TEST(SectorThread, EmptiedNewsMakesEveryHeadlineNewAgain)
 {
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM"});
-    rig.site.SetPage("ibm", QuotePage({At("One"), At("Two")}));
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two")}));
     ASSERT_TRUE(rig.RunPages(2));
     EXPECT_EQ(rig.lists.main.RowCount(), 2);
     rig.core.db.Execute(Sql::kNewsDeleteAll);
     ASSERT_TRUE(rig.RunPages(1));
     EXPECT_EQ(rig.journal.entries,
               (std::vector<std::string>{"main IBM One", "main IBM Two", "main IBM One", "main IBM Two"}));
-    EXPECT_EQ(rig.site.Requests().size(), 3u);
+    EXPECT_EQ(rig.Requests().size(), 3u);
 }
 
 TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
 {
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM"});
-    rig.site.SetPage("ibm", QuotePage({At("First headline"), At("Second headline")}));
+    rig.SetPage("ibm", QuotePage({At("First headline"), At("Second headline")}));
     struct CIdleJob : CDirectoryJob
     {
         void Step() override {}
@@ -606,7 +575,7 @@ TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
     scheduler.HandleThreadMessage(kMsgRun);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.pageEnds == 1; }, idlePass));
     EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM First headline", "main IBM Second headline"}));
-    EXPECT_EQ(rig.site.Requests().size(), 1u);
+    EXPECT_EQ(rig.Requests().size(), 1u);
 }
 
 struct CSetUpCase
@@ -672,13 +641,13 @@ TEST(SectorThread, SetUpFindsTheSectorAndItsSecurities)
                       (std::vector<std::pair<std::string, EPromptIcon>>{{c.message, EPromptIcon::Stop}}));
             EXPECT_EQ(rig.Job().State(), 0);
             EXPECT_EQ(rig.core.jobs.code, kJobNone);
-            EXPECT_TRUE(rig.site.Requests().empty());
+            EXPECT_TRUE(rig.Requests().empty());
             continue;
         }
-        ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Requests().size() == 1; }));
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Requests().size() == 1; }));
         EXPECT_TRUE(rig.core.prompter.messages.empty());
-        EXPECT_EQ(rig.site.Requests().front(), c.request);
-        EXPECT_EQ(rig.site.Agents().front(), c.agent);
+        EXPECT_EQ(rig.Requests().front(), c.request);
+        EXPECT_EQ(rig.site.Requests().front().userAgent, c.agent);
         EXPECT_EQ(rig.core.status.panes[1], c.pane1);
         EXPECT_EQ(rig.core.jobs.code, kJobHeadlines);
     }
@@ -690,7 +659,7 @@ TEST(SectorThread, RunAfterAddingCustomSymbolsSetsUpAgain)
     rig.SetPrefsSector("Custom");
     ASSERT_TRUE(rig.RunUntil([&] { return !rig.core.prompter.messages.empty(); }));
     rig.AddSecurities("Custom", {"IBM"});
-    rig.site.SetPage("ibm", QuotePage({At("One")}));
+    rig.SetPage("ibm", QuotePage({At("One")}));
     ASSERT_TRUE(rig.RunPages(1));
     EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"custom IBM One", "sound Notify.wav", "main IBM One"}));
     EXPECT_EQ(rig.core.prompter.messages.size(), 1u);
@@ -701,16 +670,16 @@ TEST(SectorThread, FailedRequestMovesOnAndLeavesThePagesReadText)
     CHeadlineRig rig;
     rig.counters.pagesRead = 11; // pages read by earlier runs of the program's jobs
     rig.AddSecurities("Technology", {"IBM", "MSFT"});
-    rig.site.SetPage("msft", QuotePage({At("One")}));
+    rig.SetPage("msft", QuotePage({At("One")}));
 
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Requests().size() == 1 && !rig.Job().WaitingForTransfer(); }));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Requests().size() == 1 && !rig.Job().WaitingForTransfer(); }));
     rig.Step();
     EXPECT_EQ(rig.Job().State(), 5);
     EXPECT_EQ(rig.core.status.panes.count(2), 0u);
     EXPECT_EQ(rig.LogCount("Timeout"), 0); // a 404 is an answer, not a failed transfer
 
     ASSERT_TRUE(rig.RunPages(1));
-    EXPECT_EQ(rig.site.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t"}));
+    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t"}));
     EXPECT_EQ(rig.core.status.panes[1], " MSFT");
     EXPECT_EQ(rig.core.status.panes[2], "12 Pages Read");
     EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main MSFT One"});
@@ -720,13 +689,13 @@ TEST(SectorThread, FailedInsertGivesUpThePageOnce)
 {
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM"});
-    rig.site.SetPage("ibm", QuotePage({At("One"), At("Two")}));
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two")}));
     ASSERT_TRUE(rig.core.db.Primary().Execute(
         "CREATE TRIGGER RefuseNews BEFORE INSERT ON NEWS BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
     ASSERT_TRUE(rig.RunPages(2));
     EXPECT_EQ(rig.LogCount("INSERT INTO NEWS"), 2); // one per page
-    EXPECT_EQ(rig.site.Requests().size(), 2u);
+    EXPECT_EQ(rig.Requests().size(), 2u);
     EXPECT_TRUE(rig.journal.entries.empty());
     EXPECT_EQ(rig.NewsRows(), 0);
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "FakePorts.h"
+#include "PageServer.h"
 #include "TestSupport.h"
 #include "app/Settings.h"
 #include "web/LogFile.h"
@@ -14,45 +12,6 @@
 #include "web/UpdateCheck.h"
 
 namespace {
-
-// Serves one version page on 127.0.0.1, on a port of its own.
-class CVersionServer
-{
-public:
-    explicit CVersionServer(std::string page) : m_page(std::move(page))
-    {
-        svr.set_tcp_nodelay(true);
-        svr.Get("//news_version.htm", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_agent = req.get_header_value("User-Agent");
-            res.set_content(m_page, "text/html");
-        });
-        port = svr.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { svr.listen_after_bind(); });
-        while (!svr.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~CVersionServer()
-    {
-        svr.stop();
-        thread.join();
-    }
-
-    httplib::Server svr;
-    int port = 0;
-    std::thread thread;
-    std::string Agent()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_agent;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_agent;
-    std::string m_page;
-};
 
 struct UpdateCheckTest : ::testing::Test
 {
@@ -100,8 +59,9 @@ TEST_F(UpdateCheckTest, ComparesThePageWithThisVersion)
     };
     for (const CVersionCase& c : cases) {
         SCOPED_TRACE(c.page);
-        CVersionServer server(c.page);
-        settings.webHost = "127.0.0.1:" + std::to_string(server.port);
+        CPageServer server;
+        server.Serve("//news_version.htm", c.page);
+        settings.webHost = server.Host();
         settings.downloadPlace = c.downloadPlace;
         prompter.messages.clear();
         cursor.begun = 0;
@@ -109,7 +69,7 @@ TEST_F(UpdateCheckTest, ComparesThePageWithThisVersion)
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].first, c.message);
         EXPECT_EQ(prompter.messages[0].second, EPromptIcon::Information);
-        EXPECT_EQ(server.Agent(), "Checking Corbanek for updated version.");
+        EXPECT_EQ(server.LastUserAgent(), "Checking Corbanek for updated version.");
     }
     log.Flush();
     EXPECT_EQ(ReadFile(dir.File("Log.txt")), "");
@@ -117,12 +77,7 @@ TEST_F(UpdateCheckTest, ComparesThePageWithThisVersion)
 
 TEST_F(UpdateCheckTest, HostDownSaysServerNotAvailable)
 {
-    int port;
-    {
-        CVersionServer gone("");
-        port = gone.port;
-    }
-    settings.webHost = "127.0.0.1:" + std::to_string(port);
+    settings.webHost = CPageServer::ClosedHost();
     Check();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].first, "Server not available. Please try again later.");
