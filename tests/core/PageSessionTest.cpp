@@ -46,6 +46,8 @@ struct PageSessionTest : ::testing::Test
     CFakeWaker waker;
     CFakeClock clock;
     CPageSessionServices services{*log, prompter, jobs, waker, clock};
+    // Outlives the server, whose threads may still be leaving Wait when a test ends.
+    CGate gate;
     CPageServer server;
 
     std::string Origin() const { return "http://" + server.Host(); }
@@ -166,7 +168,7 @@ TEST_F(PageSessionTest, ReadDropsCarriageReturnsAndCutsToTheBuffer)
 
 TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)
 {
-    CGate release;
+    CGate& release = gate;
     server.Handle("/stall", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(10000, "text/html", [&](size_t offset, size_t, httplib::DataSink& sink) {
             if (offset == 0) {
@@ -192,7 +194,7 @@ TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)
 
 TEST_F(PageSessionTest, CallerKeepsControlWhileTheTransferRuns)
 {
-    CGate answer;
+    CGate& answer = gate;
     server.Handle("/slow", [&](const httplib::Request&, httplib::Response& res) {
         answer.Wait();
         res.set_content("at last", "text/html");
@@ -220,7 +222,7 @@ TEST_F(PageSessionTest, CallerKeepsControlWhileTheTransferRuns)
 
 TEST_F(PageSessionTest, ANewFetchOrCloseCutsOffATransferUnderWay)
 {
-    CGate answer;
+    CGate& answer = gate;
     server.Handle("/slow", [&](const httplib::Request&, httplib::Response& res) {
         answer.Wait();
         res.set_content("late", "text/html");
