@@ -12,16 +12,6 @@
 
 namespace {
 
-// Chromium as root runs without its sandbox.
-const bool kWebEngineReady = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 // Pages on 127.0.0.1: a home page and two articles.
 class CPageServer
 {
@@ -82,7 +72,6 @@ class BrowseViewTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(kWebEngineReady); }
     void openArticleCreatesReusesAndRecreates();
     void newWebWindowShowsHomePage();
     void refusesOtherSchemes_data();

@@ -24,16 +24,6 @@
 
 namespace {
 
-// Web windows run Chromium; as root it runs without its sandbox.
-const bool kWebEngineReady = [] {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 QStringList MenuBarTitles(CMainFrame& frame)
 {
     QStringList titles;

@@ -1,3 +1,4 @@
 #pragma once
 
-// Helpers shared by the GUI tests.
+// Linked into every window test: before the test's QApplication exists, Qt WebEngine is told to share
+// OpenGL contexts and, as root, to run Chromium without its sandbox.
