@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include "ProgramRun.h"
 #include "mainwnd/MainFrame.h"
+#include "storage/TableOps.h"
 
 namespace {
 struct CAppRun
@@ -77,6 +79,36 @@ private slots:
         run.app->PostThreadMessage(kMsgPlaySound);
         QTRY_VERIFY(!run.sound.played.empty());
         QCOMPARE(run.sound.played.back(), std::string("sync:Down.wav"));
+    }
+
+    void AThreadMessageWaitsForTheStepThatShowsAMessageBox()
+    {
+        CTempDir dir;
+        CProgramRun::UseSite(dir, "tallyvane-test.invalid");
+        CProgramRun run(dir, FreshDatabase(dir));
+        QVERIFY(run.app->InitInstance());
+        AddSecurityRow(run.app->Db(), "Technology", "Software", "Example Corp", "EXMP");
+        run.app->Prompter().SetUnattended(false);
+
+        // The unresolvable host makes a step show "Cannot connect..." in a box of its own event loop.
+        bool stopSeenInsideTheStep = true;
+        QTimer boxWatch;
+        QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                return;
+            }
+            boxWatch.stop();
+            run.app->PostThreadMessage(kMsgStop);
+            QTest::qWait(50);
+            stopSeenInsideTheStep = run.app->Scheduler().Running() == 0;
+            box->accept();
+        });
+        boxWatch.start(5);
+        run.app->PostThreadMessage(kMsgRun);
+        QTRY_VERIFY_WITH_TIMEOUT(!boxWatch.isActive(), 20000);
+        QVERIFY(!stopSeenInsideTheStep);
+        QTRY_COMPARE(run.app->Scheduler().Running(), 0);
     }
 
     void TheIdleDriverDoesNotSpinWithoutAJob()

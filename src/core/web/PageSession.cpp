@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 
 // Far above the largest page buffer (1,000,000); stops a runaway server from filling memory.
 constexpr std::size_t kMaxKeptBody = 16 * 1024 * 1024;
+// The least time a failed transfer takes to be reported.
+constexpr std::chrono::milliseconds kFailureFloor{1000};
 
 struct CTransfer
 {
@@ -268,6 +271,7 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_abort = true;
         m_hasRequest = false;
+        m_wakeWorker.notify_one();
         if (m_thread.joinable()) {
             m_transferEnded.wait(lock, [this] { return m_done || !m_busy; });
         }
@@ -294,6 +298,7 @@ private:
                 m_hasRequest = false;
                 m_busy = true;
             }
+            const auto started = std::chrono::steady_clock::now();
             CTransfer transfer;
             if (curl) {
                 curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -302,6 +307,12 @@ private:
                 transfer.code = curl_easy_perform(curl);
             } else {
                 transfer.code = CURLE_FAILED_INIT;
+            }
+            if (transfer.code != CURLE_OK) {
+                // A failure is answered no sooner than a short time-out would be: a host that refuses at once
+                // would otherwise be asked again thousands of times a second, each time a line in the log.
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wakeWorker.wait_until(lock, started + kFailureFloor, [this] { return m_stop || m_abort.load(); });
             }
             bool abandoned;
             {

@@ -127,15 +127,27 @@ void CIdleDriver::RunSlice()
     // message box runs its own event loop inside the pass; a step that queues sounds ends the slice.
     for (long pass = 1; m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting() && !m_sound.SyncPending();
          ++pass) {
-        m_inPass = true;
-        m_scheduler.OnIdle(m_count++);
-        m_inPass = false;
-        ++m_passes;
+        RunPass();
         if (pass % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kSliceNs) {
             break;
         }
     }
     Reschedule();
+}
+
+void CIdleDriver::RunPass()
+{
+    m_inPass = true;
+    m_scheduler.OnIdle(m_count++);
+    m_inPass = false;
+    ++m_passes;
+    if (!m_afterPass.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(m_afterPass);
+        for (auto& piece : work) {
+            piece();
+        }
+    }
 }
 
 void CIdleDriver::AlertTick()
@@ -146,10 +158,7 @@ void CIdleDriver::AlertTick()
     }
     // An idle burst: the first two passes of a burst are the platform's own.
     do {
-        m_inPass = true;
-        m_scheduler.OnIdle(m_count++);
-        m_inPass = false;
-        ++m_passes;
+        RunPass();
     } while (m_count < 3);
     Reschedule();
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 class CJobScheduler;
 class ISoundPlayer;
@@ -25,6 +26,10 @@ public:
     // An event that is not the driver's own arrived: the next pass counts from 0 again.
     void ResetCount() { m_count = 0; }
     long Count() const { return m_count; }
+    // A step that shows a message box runs the event loop inside its pass; work that must not interleave
+    // with the step (a thread message) waits for the pass to end.
+    bool InPass() const { return m_inPass; }
+    void AfterPass(std::function<void()> work) { m_afterPass.push_back(std::move(work)); }
     long PassesRun() const { return m_passes; }
 
 protected:
@@ -35,6 +40,7 @@ private:
     void Reschedule();
     void RunSlice();
     void AlertTick();
+    void RunPass();
     bool Blocked() const;
     bool AlertsDue() const;
 
@@ -47,4 +53,5 @@ private:
     long m_count = 0;
     long m_passes = 0;
     bool m_inPass = false;
+    std::vector<std::function<void()>> m_afterPass;
 };

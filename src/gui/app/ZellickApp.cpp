@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <mutex>
 
 #include "dialogs/QuickStartDlg.h"
 #include "dialogs/SelectDatabaseDlg.h"
@@ -18,6 +21,7 @@
 #include "views/ViewSecurityList.h"
 
 namespace {
+const QSize kFirstStartSize(1280, 860);
 const QEvent::Type kThreadMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class CThreadMessageEvent : public QEvent
@@ -53,19 +57,26 @@ private:
     CZellickApp& m_app;
 };
 
+// Page sessions call this from their own threads, also while the application is shutting down.
 class CZellickApp::CWaker : public IWaker
 {
 public:
-    explicit CWaker(CZellickApp& app) : m_app(app) {}
     void Wake() override
     {
-        if (m_app.m_driver) {
-            m_app.m_driver->Wake();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_driver) {
+            m_driver->Wake();
         }
+    }
+    void SetDriver(CIdleDriver* driver)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_driver = driver;
     }
 
 private:
-    CZellickApp& m_app;
+    std::mutex m_mutex;
+    CIdleDriver* m_driver = nullptr;
 };
 
 CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
@@ -74,7 +85,7 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
       m_settings(LoadSettings(m_profile)), m_log(m_options.logPath),
       m_primary(m_log, m_settings.dbConnection, m_settings.dbPassword),
       m_secondary(m_log, m_settings.dbConnection, m_settings.dbPassword), m_db(m_primary, m_secondary),
-      m_waker(std::make_unique<CWaker>(*this)),
+      m_waker(std::make_unique<CWaker>()),
       m_ownSound(m_options.sound ? nullptr : std::make_unique<CQtSoundPlayer>(*m_waker)),
       m_sound(m_options.sound ? *m_options.sound : *m_ownSound),
       m_clock(m_options.clock ? *m_options.clock : m_systemClock),
@@ -104,12 +115,14 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
                  [this](bool on, int interval) { m_scheduler.SetAlertSound(on, interval); }}
 {
     m_driver = std::make_unique<CIdleDriver>(m_scheduler, m_sound, m_lists);
+    m_waker->SetDriver(m_driver.get());
 }
 
 CZellickApp::~CZellickApp()
 {
     // The windows go before the jobs and the connections they use.
     m_frame.reset();
+    m_waker->SetDriver(nullptr);
     m_driver.reset();
 }
 
@@ -128,6 +141,10 @@ bool CZellickApp::InitInstance()
     m_frame = std::make_unique<CMainFrame>(m_services);
     m_prompter.SetParent(m_frame.get());
     m_frame->OpenDocument("Tallyvane");
+    // Until a position is saved: wide enough for the bars' Clear List buttons, within the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_frame->resize(kFirstStartSize.boundedTo(screen->availableGeometry().size()));
+    }
     CMainWinPos(m_profile).Restore(m_frame.get(), true);
     m_frame->show();
     m_frame->RestoreBarsFromProfile();
@@ -155,6 +172,11 @@ bool CZellickApp::event(QEvent* event)
         return QObject::event(event);
     }
     int message = static_cast<CThreadMessageEvent*>(event)->Message();
+    if (m_driver->InPass()) {
+        // Posted again once the step that opened a message box has returned.
+        m_driver->AfterPass([this, message] { PostThreadMessage(message); });
+        return true;
+    }
     m_driver->ResetCount();
     if (!m_scheduler.HandleThreadMessage(message)) {
         switch (message) {

@@ -59,9 +59,10 @@ QSoundEffect* CQtSoundPlayer::Effect(const QString& name)
 
 bool CQtSoundPlayer::Start(const QString& name)
 {
-    if (m_playing) {
-        m_playing->stop();
+    // Cleared before stop(), which reports the end at once: that is not the end of a queued sound.
+    if (QSoundEffect* playing = m_playing) {
         m_playing = nullptr;
+        playing->stop();
     }
     if (!m_haveAudio) {
         return false;
