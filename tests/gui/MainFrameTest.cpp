@@ -61,6 +61,7 @@ private slots:
     void barRowsInOrder();
     void menusAsBuilt();
     void menuBarFollowsActiveWindow();
+    void windowMenuListsAndActivatesWindows();
     void childWindowsMaximisedWithoutSystemMenu();
     void newWindowAndCloseDocument();
     void fileNewOffersTheTemplates();
@@ -316,6 +317,31 @@ void MainFrameTest::childWindowsMaximisedWithoutSystemMenu()
     QCOMPARE(frame.FindOpenView("Web")->metaObject()->className(), "BrowseView");
     QVERIFY(!frame.OpenDocument("Nothing"));
     QVERIFY(!frame.FindOpenView("Nothing"));
+}
+
+void MainFrameTest::windowMenuListsAndActivatesWindows()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    CChildFrame* headlines = frame.OpenDocument("Tallyvane");
+    frame.OpenDocument("Sector");
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QMenu* window = frame.PopupMenu(CMainFrame::kMenuHeadline, 3);
+    QVERIFY(window);
+    for (int shown = 0; shown < 2; ++shown) {
+        emit window->aboutToShow();
+    }
+    QList<QAction*> listed;
+    for (QAction* action : window->actions())
+        if (!action->isSeparator() && action->isCheckable())
+            listed.append(action);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed[0]->text().startsWith("&1 Tallyvane1"));
+    QVERIFY(listed[1]->isChecked());
+    listed[0]->trigger();
+    QCOMPARE(frame.MdiArea()->activeSubWindow(), headlines);
+    QVERIFY(headlines->isMaximized());
 }
 
 void MainFrameTest::newWindowAndCloseDocument()

@@ -43,6 +43,7 @@ const char* const kFrameTitle = "Corbanek Tallyvane";
 const int kStatusCapacity = 256; // the status text field, terminator included
 const int kPaneWidths[3] = {180, 80, 140};
 constexpr int kPaneRefreshMs = 50;
+const char* const kWindowListItem = "windowListItem";
 
 QString FromBytes(const std::string& bytes)
 {
@@ -411,6 +412,7 @@ void CMainFrame::BuildMenus()
     AddMenuItem(window, kCmdWindowNew, "&New Window");
     AddMenuItem(window, kCmdWindowCascade, "&Cascade");
     AddMenuItem(window, kCmdWindowTile, "&Tile");
+    connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
     QMenu* options = AddPopup(kMenuHeadline, "&Options");
     AddMenuItem(options, kCmdCustomList, "Custom...");
     AddMenuItem(options, kCmdNewsSource, "News Source...");
@@ -423,6 +425,33 @@ void CMainFrame::BuildMenus()
     AddMenuItem(help, kCmdAppAbout, "&About Tallyvane...");
     AddMenuItem(help, kCmdQuickStart, "Quick Start Guide...");
     AddMenuItem(help, kCmdCheckForUpdate, "Check For Update");
+}
+
+void CMainFrame::ListWindows(QMenu* menu)
+{
+    // The open windows under the Window menu's own items, as MDI programs list them, so a window hidden
+    // behind a maximised one can be reached.
+    for (QAction* action : menu->actions())
+        if (action->property(kWindowListItem).toBool())
+            delete action;
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    if (windows.isEmpty())
+        return;
+    menu->addSeparator()->setProperty(kWindowListItem, true);
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* window = windows[i];
+        QString title = window->windowTitle();
+        QAction* action = menu->addAction(i < 9 ? QString("&%1 %2").arg(i + 1).arg(title) : title);
+        action->setProperty(kWindowListItem, true);
+        action->setCheckable(true);
+        action->setChecked(window == m_mdiArea->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(window)] {
+            if (window) {
+                m_mdiArea->setActiveSubWindow(window);
+                window->showMaximized();
+            }
+        });
+    }
 }
 
 void CMainFrame::SetChecked(int id, bool checked)

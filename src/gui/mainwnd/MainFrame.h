@@ -140,6 +140,7 @@ private:
     void UpdateCommandStates();
 
     void ShowMenu(int menuId);
+    void ListWindows(QMenu* menu);
     void ShowPane0(const QString& text);
     void OnMenuHovered(QAction* action);
     void OnChildActivated(QMdiSubWindow* window);
