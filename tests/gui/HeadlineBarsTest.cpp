@@ -25,6 +25,7 @@ private slots:
     void clearListEmptiesOnlyThatBar_data();
     void clearListEmptiesOnlyThatBar();
     void aClosedBarIsNoLongerWrittenTo();
+    void clearListStaysInANarrowBar();
     void screenshot();
 };
 
@@ -129,6 +130,23 @@ void HeadlineBarsTest::aClosedBarIsNoLongerWrittenTo()
     }
     QVERIFY(f.guiLists.NotifyList() == nullptr);
     QVERIFY(f.guiLists.CustomList() == nullptr);
+}
+
+void HeadlineBarsTest::clearListStaysInANarrowBar()
+{
+    CGuiFixture f;
+    CNotifyBar bar(f.services);
+    auto* clear = bar.findChild<QPushButton*>("clearListButton");
+    auto* list = bar.findChild<QTableView*>("notifyList");
+    QVERIFY(clear && list);
+    bar.resize(bar.sizeHint());
+    const QRect wide = clear->geometry();
+    bar.resize(700, bar.sizeHint().height());
+    QVERIFY(clear->geometry().right() < bar.width());
+    QCOMPARE(clear->width(), wide.width());
+    QVERIFY(list->geometry().right() < clear->geometry().left());
+    bar.resize(bar.sizeHint());
+    QCOMPARE(clear->geometry(), wide);
 }
 
 void HeadlineBarsTest::screenshot()

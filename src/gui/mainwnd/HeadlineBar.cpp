@@ -38,11 +38,30 @@ CHeadlineBar::~CHeadlineBar()
     m_list->setModel(nullptr);
 }
 
+namespace {
+constexpr int kNarrowestListUnits = 160;
+} // namespace
+
 void CHeadlineBar::Lay()
 {
     const CDialogUnits units(fontMetrics());
-    m_list->setGeometry(units.Rect(4, 5, 524, 54));
-    m_clear->setGeometry(units.Rect(533, 6, 41, 14));
+    QRect list = units.Rect(4, 5, 524, 54);
+    QRect clear = units.Rect(533, 6, 41, 14);
+    // In a window narrower than the template the list gives up width, so Clear List, the only way to
+    // silence the bar's alert, stays in sight.
+    const int overflow = clear.right() + units.X(4) - width();
+    if (overflow > 0 && width() > 0) {
+        const int shift = qMin(overflow, list.width() - units.X(kNarrowestListUnits));
+        clear.translate(-shift, 0);
+        list.setWidth(list.width() - shift);
+    }
+    m_list->setGeometry(list);
+    m_clear->setGeometry(clear);
+}
+
+void CHeadlineBar::resizeEvent(QResizeEvent*)
+{
+    Lay();
 }
 
 QSize CHeadlineBar::sizeHint() const

@@ -138,8 +138,9 @@ protected:
 private:
     void Lay()
     {
-        const QSize hint = m_bar->sizeHint();
-        m_bar->setGeometry(0, 0, qMax(width(), hint.width()), hint.height());
+        // As wide as the row: a bar whose controls do not fit is cut off on the right, as a rebar cuts it,
+        // or makes room itself.
+        m_bar->setGeometry(0, 0, width(), m_bar->sizeHint().height());
     }
 
     QWidget* m_bar;
