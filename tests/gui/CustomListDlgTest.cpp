@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "dialogs/CustomListDlg.h"
 #include "storage/TableOps.h"
 #include "views/MarkerImages.h"
@@ -43,11 +44,6 @@ CStrings Stored(CDatabase& db)
     return db.ReadTexts(Sql::kCustomForList, {}, 1, Sql::kSymbolCapacity);
 }
 
-void Show(QDialog& dialog)
-{
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-}
 } // namespace
 
 class CustomListDlgTest : public QObject

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "dialogs/NewsSourceDlg.h"
 #include "storage/TableOps.h"
 
@@ -27,15 +28,6 @@ CSourceView Find(QDialog& dialog)
             dialog.findChild<QPushButton*>("okButton")};
 }
 
-QStringList Shown(QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) {
-        texts << list->item(i)->text();
-    }
-    return texts;
-}
-
 CStrings Stored(CDatabase& db)
 {
     CStrings sources = FillNewsSourceList(db);
@@ -43,11 +35,6 @@ CStrings Stored(CDatabase& db)
     return sources;
 }
 
-void Show(QDialog& dialog)
-{
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-}
 } // namespace
 
 class NewsSourceDlgTest : public QObject

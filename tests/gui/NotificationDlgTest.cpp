@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "dialogs/NotificationDlg.h"
 #include "headlines/SectorNames.h"
 #include "storage/TableOps.h"
@@ -37,15 +38,6 @@ CNotificationView Find(QDialog& dialog)
             dialog.findChild<QPushButton*>("okButton")};
 }
 
-QStringList Shown(QListWidget* list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i) {
-        texts << list->item(i)->text();
-    }
-    return texts;
-}
-
 void Select(QListWidget* list, const QString& text)
 {
     for (int i = 0; i < list->count(); ++i) {
@@ -55,12 +47,6 @@ void Select(QListWidget* list, const QString& text)
         }
     }
     QFAIL(qPrintable("not listed: " + text));
-}
-
-void Show(QDialog& dialog)
-{
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 }
 
 CStrings Sorted(CStrings texts)

@@ -6,16 +6,11 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "dialogs/OptionsDlg.h"
 #include "dialogs/SelectDatabaseDlg.h"
 
 namespace {
-void Show(QDialog& dialog)
-{
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-}
-
 std::string CopyOf(CGuiFixture& f, const char* name)
 {
     const std::string copy = f.dir.File(name);

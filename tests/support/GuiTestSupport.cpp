@@ -1,6 +1,9 @@
 #include "GuiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QTest>
 #include <QtGlobal>
 
 namespace {
@@ -15,3 +18,18 @@ const bool kWebEngineReady = [] {
     return true;
 }();
 } // namespace
+
+void Show(QDialog& dialog)
+{
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+}
+
+QStringList Shown(QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        texts << list->item(i)->text();
+    }
+    return texts;
+}
