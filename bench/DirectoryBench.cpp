@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "app/JobCodes.h"
-#include "directory/RecordTree.h"
-#include "directory/SecurityDirJob.h"
+#include "core/app/JobCodes.h"
+#include "core/directory/RecordTree.h"
+#include "core/directory/SecurityDirJob.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "app/JobScheduler.h"
-#include "directory/IndustryDirJob.h"
-#include "directory/RecordTree.h"
-#include "directory/SectorDirJob.h"
-#include "directory/SecurityDirJob.h"
-#include "headlines/NewsValue.h"
-#include "headlines/SectorThread.h"
-#include "storage/TableOps.h"
+#include "core/app/JobScheduler.h"
+#include "core/directory/IndustryDirJob.h"
+#include "core/directory/RecordTree.h"
+#include "core/directory/SectorDirJob.h"
+#include "core/directory/SecurityDirJob.h"
+#include "core/headlines/NewsValue.h"
+#include "core/headlines/SectorThread.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/Settings.h"
-#include "storage/Database.h"
-#include "web/LogFile.h"
+#include "core/app/Settings.h"
+#include "core/storage/Database.h"
+#include "core/web/LogFile.h"
 
 namespace {
 constexpr int kSymbols = 5000;

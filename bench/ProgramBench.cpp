@@ -23,8 +23,8 @@
 
 #include "FinanceSite.h"
 #include "ProgramRun.h"
-#include "mainwnd/MainFrame.h"
-#include "storage/TableOps.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)

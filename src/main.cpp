@@ -2,7 +2,7 @@
 #include <QIcon>
 #include <unistd.h>
 
-#include "app/ZellickApp.h"
+#include "gui/app/ZellickApp.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "CoreFixture.h"
-#include "storage/TableOps.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 std::vector<std::string> LogLines(const std::string& log)

@@ -8,11 +8,11 @@
 
 #include "CoreFixture.h"
 #include "PageServer.h"
-#include "app/JobCodes.h"
-#include "directory/IndustryDirJob.h"
-#include "directory/RecordTree.h"
-#include "directory/SectorDirJob.h"
-#include "directory/SecurityDirJob.h"
+#include "core/app/JobCodes.h"
+#include "core/directory/IndustryDirJob.h"
+#include "core/directory/RecordTree.h"
+#include "core/directory/SectorDirJob.h"
+#include "core/directory/SecurityDirJob.h"
 
 namespace {
 

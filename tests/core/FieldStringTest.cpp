@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "directory/FieldString.h"
+#include "core/directory/FieldString.h"
 
 namespace {
 

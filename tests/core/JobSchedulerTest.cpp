@@ -3,7 +3,7 @@
 #include <array>
 
 #include "FakePorts.h"
-#include "app/JobScheduler.h"
+#include "core/app/JobScheduler.h"
 
 namespace {
 // Walks states 1..3 and back to idle, one state per step.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "web/LogFile.h"
+#include "core/web/LogFile.h"
 
 namespace {
 

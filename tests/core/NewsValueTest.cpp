@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "headlines/NewsValue.h"
+#include "core/headlines/NewsValue.h"
 
 TEST(NewsValue, WeighsEachSignedByteByItsPosition)
 {

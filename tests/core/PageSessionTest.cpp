@@ -10,8 +10,8 @@
 #include "FakePorts.h"
 #include "PageServer.h"
 #include "TestSupport.h"
-#include "web/LogFile.h"
-#include "web/PageSession.h"
+#include "core/web/LogFile.h"
+#include "core/web/PageSession.h"
 
 namespace {
 

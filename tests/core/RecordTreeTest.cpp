@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/RecordTree.h"
+#include "core/directory/RecordTree.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "CoreFixture.h"
 #include "PageServer.h"
-#include "app/JobScheduler.h"
-#include "headlines/NewsValue.h"
-#include "headlines/SectorNames.h"
-#include "headlines/SectorThread.h"
-#include "storage/TableOps.h"
+#include "core/app/JobScheduler.h"
+#include "core/headlines/NewsValue.h"
+#include "core/headlines/SectorNames.h"
+#include "core/headlines/SectorThread.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 

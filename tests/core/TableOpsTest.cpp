@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "CoreFixture.h"
-#include "storage/TableOps.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 using CStrings = std::vector<std::string>;

@@ -6,10 +6,10 @@
 #include "FakePorts.h"
 #include "PageServer.h"
 #include "TestSupport.h"
-#include "app/Settings.h"
-#include "web/LogFile.h"
-#include "web/PageSession.h"
-#include "web/UpdateCheck.h"
+#include "core/app/Settings.h"
+#include "core/web/LogFile.h"
+#include "core/web/PageSession.h"
+#include "core/web/UpdateCheck.h"
 
 namespace {
 

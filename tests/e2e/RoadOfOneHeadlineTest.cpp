@@ -15,10 +15,10 @@
 
 #include "FinanceSite.h"
 #include "ProgramRun.h"
-#include "mainwnd/ButtonBar.h"
-#include "mainwnd/CustomBar.h"
-#include "mainwnd/MainFrame.h"
-#include "mainwnd/NotifyBar.h"
+#include "gui/mainwnd/ButtonBar.h"
+#include "gui/mainwnd/CustomBar.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "gui/mainwnd/NotifyBar.h"
 
 namespace {
 constexpr int kJobTimeoutMs = 60000;

@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
-#include "dialogs/AboutDlg.h"
-#include "dialogs/LinkLabel.h"
-#include "dialogs/QuickStartDlg.h"
+#include "gui/dialogs/AboutDlg.h"
+#include "gui/dialogs/LinkLabel.h"
+#include "gui/dialogs/QuickStartDlg.h"
 
 namespace {
 void Show(QWidget& widget)

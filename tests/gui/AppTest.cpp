@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "ProgramRun.h"
-#include "mainwnd/MainFrame.h"
-#include "storage/TableOps.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 struct CAppRun

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "GuiFixture.h"
-#include "mainwnd/MainFrame.h"
-#include "views/BrowseView.h"
-#include "views/ChildFrame.h"
-#include "views/Documents.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "gui/views/BrowseView.h"
+#include "gui/views/ChildFrame.h"
+#include "gui/views/Documents.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
-#include "app/JobCodes.h"
-#include "mainwnd/ButtonBar.h"
+#include "core/app/JobCodes.h"
+#include "gui/mainwnd/ButtonBar.h"
 
 namespace {
 void FillDirectoryTables(CDatabase& db)

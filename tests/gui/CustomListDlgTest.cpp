@@ -6,9 +6,9 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "dialogs/CustomListDlg.h"
-#include "storage/TableOps.h"
-#include "views/MarkerImages.h"
+#include "gui/dialogs/CustomListDlg.h"
+#include "core/storage/TableOps.h"
+#include "gui/views/MarkerImages.h"
 
 namespace {
 using CStrings = std::vector<std::string>;

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "GuiFixture.h"
-#include "views/ViewIndustryList.h"
-#include "views/ViewSectorList.h"
-#include "views/ViewSecurityList.h"
+#include "gui/views/ViewIndustryList.h"
+#include "gui/views/ViewSectorList.h"
+#include "gui/views/ViewSecurityList.h"
 
 namespace {
 enum EView

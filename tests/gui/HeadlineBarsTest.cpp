@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
-#include "mainwnd/CustomBar.h"
-#include "mainwnd/NotifyBar.h"
-#include "views/RowListView.h"
+#include "gui/mainwnd/CustomBar.h"
+#include "gui/mainwnd/NotifyBar.h"
+#include "gui/views/RowListView.h"
 
 namespace {
 CListRow Row(const std::string& symbol, int image)

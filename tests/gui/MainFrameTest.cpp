@@ -13,14 +13,14 @@
 #include <thread>
 
 #include "GuiFixture.h"
-#include "app/JobCodes.h"
-#include "mainwnd/ButtonBar.h"
-#include "mainwnd/CustomBar.h"
-#include "mainwnd/MainFrame.h"
-#include "mainwnd/MainWinPos.h"
-#include "mainwnd/NotifyBar.h"
-#include "views/ChildFrame.h"
-#include "views/Documents.h"
+#include "core/app/JobCodes.h"
+#include "gui/mainwnd/ButtonBar.h"
+#include "gui/mainwnd/CustomBar.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "gui/mainwnd/MainWinPos.h"
+#include "gui/mainwnd/NotifyBar.h"
+#include "gui/views/ChildFrame.h"
+#include "gui/views/Documents.h"
 
 namespace {
 

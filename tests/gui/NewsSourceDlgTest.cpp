@@ -6,8 +6,8 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "dialogs/NewsSourceDlg.h"
-#include "storage/TableOps.h"
+#include "gui/dialogs/NewsSourceDlg.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 using CStrings = std::vector<std::string>;

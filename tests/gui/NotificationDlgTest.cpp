@@ -9,9 +9,9 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "dialogs/NotificationDlg.h"
-#include "headlines/SectorNames.h"
-#include "storage/TableOps.h"
+#include "gui/dialogs/NotificationDlg.h"
+#include "core/headlines/SectorNames.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 using CStrings = std::vector<std::string>;

@@ -7,8 +7,8 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "dialogs/OptionsDlg.h"
-#include "dialogs/SelectDatabaseDlg.h"
+#include "gui/dialogs/OptionsDlg.h"
+#include "gui/dialogs/SelectDatabaseDlg.h"
 
 namespace {
 std::string CopyOf(CGuiFixture& f, const char* name)

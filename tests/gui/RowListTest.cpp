@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "GuiFixture.h"
-#include "headlines/NewsValue.h"
-#include "views/RowDelegate.h"
-#include "views/RowListView.h"
+#include "core/headlines/NewsValue.h"
+#include "gui/views/RowDelegate.h"
+#include "gui/views/RowListView.h"
 
 namespace {
 QColor Highlight()

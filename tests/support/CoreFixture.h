@@ -6,7 +6,7 @@
 
 #include "FakePorts.h"
 #include "TestSupport.h"
-#include "app/JobContext.h"
+#include "core/app/JobContext.h"
 
 struct CCoreFixture
 {

@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/Job.h"
-#include "ports/IClock.h"
-#include "ports/IHeadlineList.h"
-#include "ports/IProfile.h"
-#include "ports/IPrompter.h"
-#include "ports/ISoundPlayer.h"
-#include "ports/IStatusBar.h"
-#include "ports/IWaitCursor.h"
-#include "ports/IWaker.h"
+#include "core/app/Job.h"
+#include "core/ports/IClock.h"
+#include "core/ports/IHeadlineList.h"
+#include "core/ports/IProfile.h"
+#include "core/ports/IPrompter.h"
+#include "core/ports/ISoundPlayer.h"
+#include "core/ports/IStatusBar.h"
+#include "core/ports/IWaitCursor.h"
+#include "core/ports/IWaker.h"
 
 #include <atomic>
 #include <map>

@@ -4,9 +4,9 @@
 // behind the screen and sound ports. Build one per test case.
 
 #include "CoreFixture.h"
-#include "app/GuiServices.h"
-#include "platform/QtProfile.h"
-#include "views/HeadlineLists.h"
+#include "gui/app/GuiServices.h"
+#include "gui/platform/QtProfile.h"
+#include "gui/views/HeadlineLists.h"
 
 #include <vector>
 

@@ -8,8 +8,8 @@
 
 #include "FakePorts.h"
 #include "TestSupport.h"
-#include "app/ZellickApp.h"
-#include "platform/QtProfile.h"
+#include "gui/app/ZellickApp.h"
+#include "gui/platform/QtProfile.h"
 
 struct CProgramRun
 {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/Settings.h"
+#include "core/app/Settings.h"
 
 CTempDir::CTempDir()
 {

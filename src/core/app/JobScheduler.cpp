@@ -1,8 +1,8 @@
-#include "app/JobScheduler.h"
+#include "core/app/JobScheduler.h"
 
-#include "ports/IClock.h"
-#include "ports/IHeadlineList.h"
-#include "ports/ISoundPlayer.h"
+#include "core/ports/IClock.h"
+#include "core/ports/IHeadlineList.h"
+#include "core/ports/ISoundPlayer.h"
 
 CJobScheduler::CJobScheduler(CJobs jobs, IHeadlineLists& lists, ISoundPlayer& sound, const IClock& clock)
     : m_jobs(jobs), m_lists(lists), m_sound(sound), m_clock(clock)

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "app/Job.h"
-#include "app/JobCodes.h"
+#include "core/app/Job.h"
+#include "core/app/JobCodes.h"
 
 class IClock;
 class IHeadlineLists;

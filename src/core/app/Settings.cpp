@@ -1,6 +1,6 @@
-#include "app/Settings.h"
+#include "core/app/Settings.h"
 
-#include "ports/IProfile.h"
+#include "core/ports/IProfile.h"
 
 namespace {
 const char* const kSection = "Settings";

@@ -1,9 +1,9 @@
-#include "directory/DirectoryPage.h"
+#include "core/directory/DirectoryPage.h"
 
 #include <cstring>
 
-#include "app/JobContext.h"
-#include "web/PageSession.h"
+#include "core/app/JobContext.h"
+#include "core/web/PageSession.h"
 
 CDirectoryPage::CDirectoryPage(CJobContext& context, std::size_t capacity) : m_context(context), m_capacity(capacity) {}
 

@@ -1,8 +1,8 @@
-#include "directory/DirectoryScanJob.h"
+#include "core/directory/DirectoryScanJob.h"
 
-#include "app/JobCodes.h"
-#include "app/JobContext.h"
-#include "directory/RecordTree.h"
+#include "core/app/JobCodes.h"
+#include "core/app/JobContext.h"
+#include "core/directory/RecordTree.h"
 
 namespace {
 constexpr std::string_view kEndMarker = "Yahoo! Inc.";

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/Job.h"
-#include "directory/DirectoryPage.h"
-#include "directory/FieldString.h"
-#include "storage/Statements.h"
+#include "core/app/Job.h"
+#include "core/directory/DirectoryPage.h"
+#include "core/directory/FieldString.h"
+#include "core/storage/Statements.h"
 
 struct CJobContext;
 class CRecordTree;

@@ -1,4 +1,4 @@
-#include "directory/FieldString.h"
+#include "core/directory/FieldString.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "directory/IndustryDirJob.h"
+#include "core/directory/IndustryDirJob.h"
 
-#include "app/JobContext.h"
+#include "core/app/JobContext.h"
 
 namespace {
 constexpr CDirectoryScan kScan{

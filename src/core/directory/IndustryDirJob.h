@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "directory/WalkingDirJob.h"
+#include "core/directory/WalkingDirJob.h"
 
 // Visits the page of every sector in MarketGuideSectors and replaces MarketGuideIndustries with the
 // industries listed there.

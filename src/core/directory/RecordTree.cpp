@@ -1,4 +1,4 @@
-#include "directory/RecordTree.h"
+#include "core/directory/RecordTree.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "directory/FieldString.h"
+#include "core/directory/FieldString.h"
 
 class CRecordTree;
 

@@ -1,6 +1,6 @@
-#include "directory/SectorDirJob.h"
+#include "core/directory/SectorDirJob.h"
 
-#include "app/JobContext.h"
+#include "core/app/JobContext.h"
 
 namespace {
 constexpr CDirectoryScan kScan{

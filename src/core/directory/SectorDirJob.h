@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "directory/DirectoryScanJob.h"
+#include "core/directory/DirectoryScanJob.h"
 
 // Reads the sector index page of the directory host and replaces MarketGuideSectors with its sectors.
 class CSectorDirJob : public CDirectoryScanJob

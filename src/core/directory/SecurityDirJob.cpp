@@ -1,6 +1,6 @@
-#include "directory/SecurityDirJob.h"
+#include "core/directory/SecurityDirJob.h"
 
-#include "app/JobContext.h"
+#include "core/app/JobContext.h"
 
 namespace {
 // The end of a link's opening tag.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "directory/WalkingDirJob.h"
+#include "core/directory/WalkingDirJob.h"
 
 // Visits the page of every industry in MarketGuideIndustries and replaces MarketGuide with the companies
 // and symbols listed there.

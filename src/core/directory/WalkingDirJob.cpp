@@ -1,4 +1,4 @@
-#include "directory/WalkingDirJob.h"
+#include "core/directory/WalkingDirJob.h"
 
 CWalkingDirJob::CWalkingDirJob(CJobContext& context, CRecordTree& records, std::size_t pageCapacity,
                                const CDirectoryScan& scan, std::size_t pathColumn)

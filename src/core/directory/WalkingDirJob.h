@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/DirectoryScanJob.h"
+#include "core/directory/DirectoryScanJob.h"
 
 // A directory run that visits the page of every row of a table, the rows read at its start. State 1 sets the
 // run up, 2 connects and 3 takes the next row, or goes to the save after the last one; the end of a page, or

@@ -1,4 +1,4 @@
-#include "headlines/NewsValue.h"
+#include "core/headlines/NewsValue.h"
 
 std::int32_t NewsValue(const std::string& text)
 {

@@ -1,4 +1,4 @@
-#include "headlines/SectorNames.h"
+#include "core/headlines/SectorNames.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "headlines/SectorThread.h"
+#include "core/headlines/SectorThread.h"
 
 #include <cstring>
 
-#include "app/JobCodes.h"
-#include "app/JobContext.h"
-#include "headlines/NewsValue.h"
-#include "headlines/SectorNames.h"
-#include "storage/Statements.h"
-#include "web/PageSession.h"
+#include "core/app/JobCodes.h"
+#include "core/app/JobContext.h"
+#include "core/headlines/NewsValue.h"
+#include "core/headlines/SectorNames.h"
+#include "core/storage/Statements.h"
+#include "core/web/PageSession.h"
 
 namespace {
 

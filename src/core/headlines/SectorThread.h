@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Job.h"
-#include "headlines/HeadlineCounters.h"
+#include "core/app/Job.h"
+#include "core/headlines/HeadlineCounters.h"
 
 struct CJobContext;
 class CPageSession;

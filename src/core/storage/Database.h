@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/DbConnection.h"
-#include "storage/Statements.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/Statements.h"
 
 // Runs the statements of its lifetime on one connection as one commit.
 class CDbTransaction

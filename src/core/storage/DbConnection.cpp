@@ -1,10 +1,10 @@
-#include "storage/DbConnection.h"
+#include "core/storage/DbConnection.h"
 
 #include <sqlext.h>
 
 #include <cstring>
 
-#include "web/LogFile.h"
+#include "core/web/LogFile.h"
 
 namespace {
 bool Succeeded(SQLRETURN rc)

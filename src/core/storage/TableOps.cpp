@@ -1,6 +1,6 @@
-#include "storage/TableOps.h"
+#include "core/storage/TableOps.h"
 
-#include "storage/Database.h"
+#include "core/storage/Database.h"
 
 bool AddIndustryRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& url)
 {

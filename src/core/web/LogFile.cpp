@@ -1,4 +1,4 @@
-#include "web/LogFile.h"
+#include "core/web/LogFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

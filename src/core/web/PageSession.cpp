@@ -1,4 +1,4 @@
-#include "web/PageSession.h"
+#include "core/web/PageSession.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,11 +12,11 @@
 
 #include <curl/curl.h>
 
-#include "app/Job.h"
-#include "ports/IClock.h"
-#include "ports/IPrompter.h"
-#include "ports/IWaker.h"
-#include "web/LogFile.h"
+#include "core/app/Job.h"
+#include "core/ports/IClock.h"
+#include "core/ports/IPrompter.h"
+#include "core/ports/IWaker.h"
+#include "core/web/LogFile.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "web/UpdateCheck.h"
+#include "core/web/UpdateCheck.h"
 
 #include <string>
 
-#include "app/Settings.h"
-#include "ports/IPrompter.h"
-#include "ports/IWaitCursor.h"
-#include "web/PageSession.h"
+#include "core/app/Settings.h"
+#include "core/ports/IPrompter.h"
+#include "core/ports/IWaitCursor.h"
+#include "core/web/PageSession.h"
 
 const char* const kThisVersion = "Version 1.10";
 

@@ -1,13 +1,13 @@
-#include "app/AppCommands.h"
+#include "gui/app/AppCommands.h"
 
-#include "app/GuiServices.h"
-#include "dialogs/AboutDlg.h"
-#include "dialogs/CustomListDlg.h"
-#include "dialogs/NewsSourceDlg.h"
-#include "dialogs/NotificationDlg.h"
-#include "dialogs/OptionsDlg.h"
-#include "dialogs/QuickStartDlg.h"
-#include "storage/Statements.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/AboutDlg.h"
+#include "gui/dialogs/CustomListDlg.h"
+#include "gui/dialogs/NewsSourceDlg.h"
+#include "gui/dialogs/NotificationDlg.h"
+#include "gui/dialogs/OptionsDlg.h"
+#include "gui/dialogs/QuickStartDlg.h"
+#include "core/storage/Statements.h"
 
 namespace AppCommands {
 

@@ -3,16 +3,16 @@
 #include <functional>
 #include <string>
 
-#include "app/Job.h"
-#include "app/Settings.h"
-#include "ports/IClock.h"
-#include "ports/IProfile.h"
-#include "ports/IPrompter.h"
-#include "ports/ISoundPlayer.h"
-#include "ports/IWaitCursor.h"
-#include "ports/IWaker.h"
-#include "storage/Database.h"
-#include "web/LogFile.h"
+#include "core/app/Job.h"
+#include "core/app/Settings.h"
+#include "core/ports/IClock.h"
+#include "core/ports/IProfile.h"
+#include "core/ports/IPrompter.h"
+#include "core/ports/ISoundPlayer.h"
+#include "core/ports/IWaitCursor.h"
+#include "core/ports/IWaker.h"
+#include "core/storage/Database.h"
+#include "core/web/LogFile.h"
 
 class CGuiHeadlineLists;
 

@@ -1,12 +1,12 @@
-#include "app/IdleDriver.h"
+#include "gui/app/IdleDriver.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
 
-#include "app/JobScheduler.h"
-#include "ports/IHeadlineList.h"
-#include "ports/ISoundPlayer.h"
+#include "core/app/JobScheduler.h"
+#include "core/ports/IHeadlineList.h"
+#include "core/ports/ISoundPlayer.h"
 
 namespace {
 constexpr qint64 kSliceNs = 8'000'000;

@@ -1,4 +1,4 @@
-#include "app/ZellickApp.h"
+#include "gui/app/ZellickApp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,17 +8,17 @@
 #include <QScreen>
 #include <mutex>
 
-#include "dialogs/QuickStartDlg.h"
-#include "dialogs/SelectDatabaseDlg.h"
-#include "mainwnd/CustomBar.h"
-#include "mainwnd/MainFrame.h"
-#include "mainwnd/MainWinPos.h"
-#include "mainwnd/NotifyBar.h"
-#include "platform/QtSoundPlayer.h"
-#include "views/ChildFrame.h"
-#include "views/ViewIndustryList.h"
-#include "views/ViewSectorList.h"
-#include "views/ViewSecurityList.h"
+#include "gui/dialogs/QuickStartDlg.h"
+#include "gui/dialogs/SelectDatabaseDlg.h"
+#include "gui/mainwnd/CustomBar.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "gui/mainwnd/MainWinPos.h"
+#include "gui/mainwnd/NotifyBar.h"
+#include "gui/platform/QtSoundPlayer.h"
+#include "gui/views/ChildFrame.h"
+#include "gui/views/ViewIndustryList.h"
+#include "gui/views/ViewSectorList.h"
+#include "gui/views/ViewSecurityList.h"
 
 namespace {
 const QSize kFirstStartSize(1280, 860);

@@ -5,19 +5,19 @@
 #include <memory>
 #include <string>
 
-#include "app/GuiServices.h"
-#include "app/IdleDriver.h"
-#include "app/JobContext.h"
-#include "app/JobScheduler.h"
-#include "directory/IndustryDirJob.h"
-#include "directory/RecordTree.h"
-#include "directory/SectorDirJob.h"
-#include "directory/SecurityDirJob.h"
-#include "headlines/SectorThread.h"
-#include "platform/QtProfile.h"
-#include "platform/QtPrompter.h"
-#include "platform/QtWaitCursor.h"
-#include "views/HeadlineLists.h"
+#include "gui/app/GuiServices.h"
+#include "gui/app/IdleDriver.h"
+#include "core/app/JobContext.h"
+#include "core/app/JobScheduler.h"
+#include "core/directory/IndustryDirJob.h"
+#include "core/directory/RecordTree.h"
+#include "core/directory/SectorDirJob.h"
+#include "core/directory/SecurityDirJob.h"
+#include "core/headlines/SectorThread.h"
+#include "gui/platform/QtProfile.h"
+#include "gui/platform/QtPrompter.h"
+#include "gui/platform/QtWaitCursor.h"
+#include "gui/views/HeadlineLists.h"
 
 class CMainFrame;
 

@@ -1,12 +1,12 @@
-#include "dialogs/AboutDlg.h"
+#include "gui/dialogs/AboutDlg.h"
 
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "app/GuiServices.h"
-#include "dialogs/DialogSupport.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/DialogSupport.h"
 #include "ui_AboutDlg.h"
-#include "views/Background.h"
+#include "gui/views/Background.h"
 
 CAboutDlg::CAboutDlg(CGuiServices& services, QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>())
 {

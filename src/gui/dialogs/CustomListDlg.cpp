@@ -1,4 +1,4 @@
-#include "dialogs/CustomListDlg.h"
+#include "gui/dialogs/CustomListDlg.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -6,12 +6,12 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "app/GuiServices.h"
-#include "dialogs/DialogSupport.h"
-#include "storage/TableOps.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/DialogSupport.h"
+#include "core/storage/TableOps.h"
 #include "ui_CustomListDlg.h"
-#include "views/Background.h"
-#include "views/MarkerImages.h"
+#include "gui/views/Background.h"
+#include "gui/views/MarkerImages.h"
 
 namespace {
 // The list shows at most this much of a symbol.

@@ -1,4 +1,4 @@
-#include "dialogs/DialogSupport.h"
+#include "gui/dialogs/DialogSupport.h"
 
 #include <QListWidget>
 #include <QStringDecoder>

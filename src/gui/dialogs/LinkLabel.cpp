@@ -1,4 +1,4 @@
-#include "dialogs/LinkLabel.h"
+#include "gui/dialogs/LinkLabel.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "ports/IPrompter.h"
+#include "core/ports/IPrompter.h"
 
 std::function<bool(const QUrl&)> CLinkLabel::s_openUrl;
 std::function<bool(const QUrl&)> CLinkLabel::s_openInBrowser;

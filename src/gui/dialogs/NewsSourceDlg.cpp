@@ -1,13 +1,13 @@
-#include "dialogs/NewsSourceDlg.h"
+#include "gui/dialogs/NewsSourceDlg.h"
 
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "app/GuiServices.h"
-#include "dialogs/DialogSupport.h"
-#include "storage/TableOps.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/DialogSupport.h"
+#include "core/storage/TableOps.h"
 #include "ui_NewsSourceDlg.h"
-#include "views/Background.h"
+#include "gui/views/Background.h"
 
 CNewsSourceDlg::CNewsSourceDlg(CGuiServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::CNewsSourceDlg>())

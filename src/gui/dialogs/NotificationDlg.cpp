@@ -1,14 +1,14 @@
-#include "dialogs/NotificationDlg.h"
+#include "gui/dialogs/NotificationDlg.h"
 
 #include <QPainter>
 #include <QPalette>
 
-#include "app/GuiServices.h"
-#include "dialogs/DialogSupport.h"
-#include "headlines/SectorNames.h"
-#include "storage/TableOps.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/DialogSupport.h"
+#include "core/headlines/SectorNames.h"
+#include "core/storage/TableOps.h"
 #include "ui_NotificationDlg.h"
-#include "views/Background.h"
+#include "gui/views/Background.h"
 
 namespace {
 const char* const kSection = "Notification";

@@ -1,7 +1,7 @@
-#include "dialogs/OptionsDlg.h"
+#include "gui/dialogs/OptionsDlg.h"
 
-#include "app/GuiServices.h"
-#include "dialogs/SelectDatabaseDlg.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/SelectDatabaseDlg.h"
 #include "ui_OptionsDlg.h"
 
 COptionsDlg::COptionsDlg(CGuiServices& services, QWidget* parent)

@@ -1,10 +1,10 @@
-#include "dialogs/QuickStartDlg.h"
+#include "gui/dialogs/QuickStartDlg.h"
 
 #include <QPainter>
 
-#include "app/GuiServices.h"
+#include "gui/app/GuiServices.h"
 #include "ui_QuickStartDlg.h"
-#include "views/Background.h"
+#include "gui/views/Background.h"
 
 namespace {
 const char* const kSection = "QuickStart";

@@ -1,10 +1,10 @@
-#include "dialogs/SelectDatabaseDlg.h"
+#include "gui/dialogs/SelectDatabaseDlg.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "ports/IProfile.h"
+#include "core/ports/IProfile.h"
 #include "ui_SelectDatabaseDlg.h"
 
 std::function<QString(QWidget*, const QString&)> CSelectDatabaseDlg::s_chooseFile;

@@ -1,4 +1,4 @@
-#include "mainwnd/ButtonBar.h"
+#include "gui/mainwnd/ButtonBar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -8,12 +8,12 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/GuiServices.h"
-#include "app/JobCodes.h"
-#include "headlines/SectorNames.h"
-#include "mainwnd/DialogUnits.h"
-#include "views/Background.h"
-#include "views/HeadlineListModel.h"
+#include "gui/app/GuiServices.h"
+#include "core/app/JobCodes.h"
+#include "core/headlines/SectorNames.h"
+#include "gui/mainwnd/DialogUnits.h"
+#include "gui/views/Background.h"
+#include "gui/views/HeadlineListModel.h"
 
 namespace {
 // With a check, a count of 0 or less shows the refusal with its icon instead of posting the message.

@@ -1,7 +1,7 @@
-#include "mainwnd/CustomBar.h"
+#include "gui/mainwnd/CustomBar.h"
 
-#include "app/GuiServices.h"
-#include "views/HeadlineLists.h"
+#include "gui/app/GuiServices.h"
+#include "gui/views/HeadlineLists.h"
 
 CCustomBar::CCustomBar(CGuiServices& services, QWidget* parent)
     : CHeadlineBar("CUSTOM LIST", "customList", parent), m_services(services)

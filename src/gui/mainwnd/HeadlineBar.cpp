@@ -1,4 +1,4 @@
-#include "mainwnd/HeadlineBar.h"
+#include "gui/mainwnd/HeadlineBar.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "mainwnd/DialogUnits.h"
-#include "views/Background.h"
-#include "views/MarkerImages.h"
-#include "views/RowDelegate.h"
-#include "views/RowListViewEx.h"
+#include "gui/mainwnd/DialogUnits.h"
+#include "gui/views/Background.h"
+#include "gui/views/MarkerImages.h"
+#include "gui/views/RowDelegate.h"
+#include "gui/views/RowListViewEx.h"
 
 CHeadlineBar::CHeadlineBar(const QString& thirdHeading, const QString& listName, QWidget* parent)
     : QWidget(parent), m_model(std::make_unique<CHeadlineListModel>(std::vector<CListColumn>{

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "views/HeadlineListModel.h"
+#include "gui/views/HeadlineListModel.h"
 
 class QPushButton;
 class QTableView;

@@ -1,4 +1,4 @@
-#include "mainwnd/MainFrame.h"
+#include "gui/mainwnd/MainFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,23 +19,23 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/AppCommands.h"
-#include "app/GuiServices.h"
-#include "app/JobCodes.h"
-#include "mainwnd/ButtonBar.h"
-#include "mainwnd/CustomBar.h"
-#include "mainwnd/MainWinPos.h"
-#include "mainwnd/NotifyBar.h"
-#include "views/BrowseView.h"
-#include "views/ChildFrame.h"
-#include "views/Documents.h"
-#include "views/HeadlineLists.h"
-#include "views/RowListView.h"
-#include "views/ViewIndustryList.h"
-#include "views/ViewSectorList.h"
-#include "views/ViewSecurityList.h"
-#include "web/PageSession.h"
-#include "web/UpdateCheck.h"
+#include "gui/app/AppCommands.h"
+#include "gui/app/GuiServices.h"
+#include "core/app/JobCodes.h"
+#include "gui/mainwnd/ButtonBar.h"
+#include "gui/mainwnd/CustomBar.h"
+#include "gui/mainwnd/MainWinPos.h"
+#include "gui/mainwnd/NotifyBar.h"
+#include "gui/views/BrowseView.h"
+#include "gui/views/ChildFrame.h"
+#include "gui/views/Documents.h"
+#include "gui/views/HeadlineLists.h"
+#include "gui/views/RowListView.h"
+#include "gui/views/ViewIndustryList.h"
+#include "gui/views/ViewSectorList.h"
+#include "gui/views/ViewSecurityList.h"
+#include "core/web/PageSession.h"
+#include "core/web/UpdateCheck.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/IStatusBar.h"
+#include "core/ports/IStatusBar.h"
 
 struct CGuiServices;
 class CButtonBar;

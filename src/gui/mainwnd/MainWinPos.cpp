@@ -1,4 +1,4 @@
-#include "mainwnd/MainWinPos.h"
+#include "gui/mainwnd/MainWinPos.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "ports/IProfile.h"
+#include "core/ports/IProfile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "mainwnd/NotifyBar.h"
+#include "gui/mainwnd/NotifyBar.h"
 
-#include "app/GuiServices.h"
-#include "views/HeadlineLists.h"
+#include "gui/app/GuiServices.h"
+#include "gui/views/HeadlineLists.h"
 
 CNotifyBar::CNotifyBar(CGuiServices& services, QWidget* parent)
     : CHeadlineBar("NOTIFICATIONS", "notifyList", parent), m_services(services)

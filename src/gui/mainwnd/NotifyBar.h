@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainwnd/HeadlineBar.h"
-#include "ports/IHeadlineList.h"
+#include "gui/mainwnd/HeadlineBar.h"
+#include "core/ports/IHeadlineList.h"
 
 struct CGuiServices;
 

@@ -1,4 +1,4 @@
-#include "platform/QtProfile.h"
+#include "gui/platform/QtProfile.h"
 
 namespace {
 QString Key(const std::string& section, const std::string& name)

@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "ports/IProfile.h"
+#include "core/ports/IProfile.h"
 
 // The profile on QSettings: "Corbanek Tallyvane"/"Tallyvane" by default, or one file (tests).
 class CQtProfile : public IProfile

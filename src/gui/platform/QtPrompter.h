@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ports/IPrompter.h"
+#include "core/ports/IPrompter.h"
 
 class QWidget;
 

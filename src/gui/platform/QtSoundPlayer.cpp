@@ -1,4 +1,4 @@
-#include "platform/QtSoundPlayer.h"
+#include "gui/platform/QtSoundPlayer.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -8,7 +8,7 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-#include "ports/IWaker.h"
+#include "core/ports/IWaker.h"
 
 namespace {
 // Longer than any alert sound we ship; a queued sound is taken as ended after this.

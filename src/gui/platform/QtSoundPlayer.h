@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "ports/ISoundPlayer.h"
+#include "core/ports/ISoundPlayer.h"
 
 class IWaker;
 class QSoundEffect;

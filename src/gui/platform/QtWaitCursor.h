@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "ports/IWaitCursor.h"
+#include "core/ports/IWaitCursor.h"
 
 class CQtWaitCursor : public IWaitCursor
 {

@@ -1,4 +1,4 @@
-#include "views/Background.h"
+#include "gui/views/Background.h"
 
 #include <QPainter>
 #include <QPixmap>

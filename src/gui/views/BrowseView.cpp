@@ -1,9 +1,9 @@
-#include "views/BrowseView.h"
+#include "gui/views/BrowseView.h"
 
 #include <QWebEnginePage>
 
-#include "app/GuiServices.h"
-#include "views/Documents.h"
+#include "gui/app/GuiServices.h"
+#include "gui/views/Documents.h"
 
 namespace {
 

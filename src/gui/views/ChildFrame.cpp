@@ -1,9 +1,9 @@
-#include "views/ChildFrame.h"
+#include "gui/views/ChildFrame.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
 
-#include "views/Documents.h"
+#include "gui/views/Documents.h"
 
 CChildFrame::CChildFrame(CDocument& document, QWidget* view, QWidget* parent)
     : QMdiSubWindow(parent), m_template(document.Template()), m_document(&document)

@@ -1,9 +1,9 @@
-#include "views/DirectoryListView.h"
+#include "gui/views/DirectoryListView.h"
 
 #include <QMouseEvent>
 
-#include "app/GuiServices.h"
-#include "views/MarkerImages.h"
+#include "gui/app/GuiServices.h"
+#include "gui/views/MarkerImages.h"
 
 namespace {
 constexpr std::size_t kDirectoryColumns = 8;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "storage/Statements.h"
-#include "views/RowListViewEx.h"
+#include "core/storage/Statements.h"
+#include "gui/views/RowListViewEx.h"
 
 struct CGuiServices;
 

@@ -1,8 +1,8 @@
-#include "views/Documents.h"
+#include "gui/views/Documents.h"
 
 #include <algorithm>
 
-#include "views/ChildFrame.h"
+#include "gui/views/ChildFrame.h"
 
 CDocument::CDocument(CDocTemplate& docTemplate) : m_template(docTemplate) {}
 

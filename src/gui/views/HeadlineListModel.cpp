@@ -1,9 +1,9 @@
-#include "views/HeadlineListModel.h"
+#include "gui/views/HeadlineListModel.h"
 
 #include <QStringDecoder>
 #include <algorithm>
 
-#include "views/MarkerImages.h"
+#include "gui/views/MarkerImages.h"
 
 namespace {
 // Windows-1252 at 0x80..0x9F; its five unassigned bytes keep their C1 code points.

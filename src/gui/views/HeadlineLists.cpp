@@ -1,4 +1,4 @@
-#include "views/HeadlineLists.h"
+#include "gui/views/HeadlineLists.h"
 
 #include <algorithm>
 

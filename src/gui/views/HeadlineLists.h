@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ports/IHeadlineList.h"
+#include "core/ports/IHeadlineList.h"
 
 // The three lists the headline job writes to. The main list is the headline view initialised last that is
 // still open.

@@ -1,4 +1,4 @@
-#include "views/MarkerImages.h"
+#include "gui/views/MarkerImages.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "views/RowDelegate.h"
+#include "gui/views/RowDelegate.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "views/HeadlineListModel.h"
-#include "views/MarkerImages.h"
+#include "gui/views/HeadlineListModel.h"
+#include "gui/views/MarkerImages.h"
 
 namespace {
 const QString kEllipsis = QStringLiteral("...");

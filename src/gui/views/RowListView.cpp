@@ -1,10 +1,10 @@
-#include "views/RowListView.h"
+#include "gui/views/RowListView.h"
 
 #include <QMouseEvent>
 
-#include "app/GuiServices.h"
-#include "headlines/NewsValue.h"
-#include "views/HeadlineLists.h"
+#include "gui/app/GuiServices.h"
+#include "core/headlines/NewsValue.h"
+#include "gui/views/HeadlineLists.h"
 
 namespace {
 // The bytes the lookup reads back of a row's symbol and headline.

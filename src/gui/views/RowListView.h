@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/RowListViewEx.h"
+#include "gui/views/RowListViewEx.h"
 
 struct CGuiServices;
 

@@ -1,12 +1,12 @@
-#include "views/RowListViewEx.h"
+#include "gui/views/RowListViewEx.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-#include "views/MarkerImages.h"
-#include "views/RowDelegate.h"
+#include "gui/views/MarkerImages.h"
+#include "gui/views/RowDelegate.h"
 
 namespace {
 constexpr int kListPointSize = 8;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "views/HeadlineListModel.h"
+#include "gui/views/HeadlineListModel.h"
 
 class CRowDelegate;
 

@@ -1,4 +1,4 @@
-#include "views/ViewIndustryList.h"
+#include "gui/views/ViewIndustryList.h"
 
 ViewIndustryList::ViewIndustryList(CGuiServices& services, QWidget* parent)
     : CDirectoryListView(services, {{"SECTOR", Qt::AlignLeft, 150}, {"INDUSTRY", Qt::AlignLeft, 250}},

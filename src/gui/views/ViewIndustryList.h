@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/DirectoryListView.h"
+#include "gui/views/DirectoryListView.h"
 
 struct CGuiServices;
 

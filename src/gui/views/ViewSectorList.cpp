@@ -1,4 +1,4 @@
-#include "views/ViewSectorList.h"
+#include "gui/views/ViewSectorList.h"
 
 ViewSectorList::ViewSectorList(CGuiServices& services, QWidget* parent)
     : CDirectoryListView(services, {{"SECTOR", Qt::AlignLeft, 150}},

@@ -1,4 +1,4 @@
-#include "views/ViewSecurityList.h"
+#include "gui/views/ViewSecurityList.h"
 
 ViewSecurityList::ViewSecurityList(CGuiServices& services, QWidget* parent)
     : CDirectoryListView(services,
