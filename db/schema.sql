@@ -1,5 +1,12 @@
 -- The supplied database "news.dat": eight tables and the one Prefs row the program updates.
 -- Text comparisons ignore letter case, as the program's lookups expect.
+-- The program brings an older file up to this schema at start-up; the Version row says how far it is.
+
+CREATE TABLE SchemaInfo (
+    Name TEXT,
+    Value TEXT
+);
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '1');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,

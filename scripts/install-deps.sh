@@ -10,6 +10,11 @@ packages=(
     libcurl4-openssl-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick
+    libxml2-dev zlib1g-dev ca-certificates openssl libpcre2-dev
+    clang libclang-rt-14-dev clang-format sqlite3 libsqlite3-dev wrk
+    dbus notification-daemon trayer openbox xdg-utils
+    postgresql odbc-postgresql
+    desktop-file-utils appstream mmdebstrap
 )
 
 missing=()

@@ -20,6 +20,9 @@ private:
 
 // Copies the supplied database file into dir as "news.dat" and returns its path.
 std::string FreshDatabase(const CTempDir& dir);
+// Makes dir/name from a schema file (statements separated by ';', "--" comments) and returns its path:
+// a database as an older program left it, for the migration tests.
+std::string DatabaseFromSchema(const CTempDir& dir, const std::string& schemaFile, const std::string& name);
 // The ODBC connection template the program uses by default.
 std::string DefaultConnectionTemplate();
 std::string ReadFile(const std::string& path);

@@ -90,6 +90,16 @@ void CDbConnection::FreeStatement()
 
 bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
 {
+    return Run(text, params, true);
+}
+
+bool CDbConnection::Probe(const std::string& text)
+{
+    return Run(text, {}, false);
+}
+
+bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool logFailure)
+{
     if (!m_connected) {
         return false;
     }
@@ -128,8 +138,11 @@ bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
     std::memset(message, 0, sizeof message);
     SQLSMALLINT length = 0;
     SQLGetDiagRec(SQL_HANDLE_STMT, m_stmt, 1, state, &nativeError, message, sizeof message, &length);
-    m_log.Write(std::string(reinterpret_cast<char*>(message)) + "\n" + text);
-    m_log.Write("\n");
+    m_lastError = reinterpret_cast<char*>(message);
+    if (logFailure) {
+        m_log.Write(m_lastError + "\n" + text);
+        m_log.Write("\n");
+    }
     return false;
 }
 
@@ -219,4 +232,14 @@ bool CDbConnection::Commit()
     bool committed = Succeeded(SQLTransact(m_env, m_dbc, SQL_COMMIT));
     SQLSetConnectOption(m_dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
     return committed;
+}
+
+bool CDbConnection::Rollback()
+{
+    if (m_dbc == SQL_NULL_HDBC) {
+        return false;
+    }
+    bool rolledBack = Succeeded(SQLTransact(m_env, m_dbc, SQL_ROLLBACK));
+    SQLSetConnectOption(m_dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+    return rolledBack;
 }

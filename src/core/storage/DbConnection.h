@@ -43,6 +43,8 @@ public:
     bool Connect(const std::string& path);
     // Runs one statement; a failure writes the driver's message and the text to the log.
     bool Execute(const std::string& text, const CDbParams& params = {});
+    // Runs a statement whose failure is an answer, not an error (does this table exist?): nothing is logged.
+    bool Probe(const std::string& text);
     // The buffer is cut to capacity - 1 characters and stays untouched for NULL values and missing rows.
     bool BindText(int column, char* buffer, int capacity);
     bool BindLong(int column, std::int32_t* target);
@@ -50,8 +52,11 @@ public:
     // Many inserts in one commit: a row by row commit costs a disk sync per row.
     bool BeginTransaction();
     bool Commit();
+    bool Rollback();
 
     SQLRETURN LastReturnCode() const { return m_lastReturn; }
+    // The driver's message for the last failed statement.
+    const std::string& LastError() const { return m_lastError; }
 
 private:
     // The driver fetches into a buffer of ours; the caller's buffer gets the value only when it is not NULL.
@@ -65,6 +70,7 @@ private:
         SQLLEN indicator = 0;
     };
 
+    bool Run(const std::string& text, const CDbParams& params, bool logFailure);
     void FreeStatement();
     bool HasColumn(int column) const;
     void Unbind(int column);
@@ -77,5 +83,6 @@ private:
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::map<int, CBinding> m_bindings; // by column; they end with the statement
     SQLRETURN m_lastReturn = SQL_SUCCESS;
+    std::string m_lastError;
     bool m_connected = false;
 };

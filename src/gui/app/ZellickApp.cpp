@@ -19,6 +19,7 @@
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
 #include "gui/views/ViewSecurityList.h"
+#include "core/storage/SchemaMigrations.h"
 
 namespace {
 const QSize kFirstStartSize(1280, 860);
@@ -137,6 +138,9 @@ bool CZellickApp::InitInstance()
         m_prompter.Message("Failed to connect to DB.", EPromptIcon::None);
         return false;
     }
+    if (!BringSchemaUpToDate(path)) {
+        return false;
+    }
 
     m_frame = std::make_unique<CMainFrame>(m_services);
     m_prompter.SetParent(m_frame.get());
@@ -195,6 +199,30 @@ bool CZellickApp::event(QEvent* event)
     }
     m_driver->Wake();
     return true;
+}
+
+bool CZellickApp::BringSchemaUpToDate(const std::string& path)
+{
+    // Only SQLite can copy itself to a file with VACUUM INTO; another server keeps its own backups.
+    QString driver = QString::fromStdString(m_settings.dbConnection);
+    bool isSqliteFile = driver.contains("SQLite", Qt::CaseInsensitive);
+    CMigrationOutcome outcome = MigrateSchema(m_primary, isSqliteFile ? path : std::string(), m_log);
+    switch (outcome.result) {
+    case EMigration::UpToDate:
+    case EMigration::Migrated:
+        return true;
+    case EMigration::NewerThanProgram:
+        m_secondary.Probe("PRAGMA query_only = 1");
+        m_prompter.Message(path + " was written by a newer version of Tallyvane.\nIt is opened read-only.",
+                           EPromptIcon::Exclamation);
+        return true;
+    case EMigration::Failed:
+        break;
+    }
+    m_prompter.Message("The database " + path + " could not be brought up to date (" + outcome.error +
+                           ").\nIt is left as it was.",
+                       EPromptIcon::Stop);
+    return false;
 }
 
 void CZellickApp::OpenDirectoryView(const char* documentName)

@@ -61,6 +61,7 @@ private:
     class CStatusRelay;
     class CWaker;
     void OpenDirectoryView(const char* documentName);
+    bool BringSchemaUpToDate(const std::string& path);
 
     CAppOptions m_options;
     CQtProfile m_profile;

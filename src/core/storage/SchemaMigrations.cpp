@@ -1,0 +1,136 @@
+#include "core/storage/SchemaMigrations.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/storage/DbConnection.h"
+#include "core/web/LogFile.h"
+
+namespace {
+// A column is there when selecting it succeeds; ALTER TABLE ... ADD COLUMN has no IF NOT EXISTS on SQLite.
+bool HasColumn(CDbConnection& db, const std::string& table, const std::string& column)
+{
+    return db.Probe("SELECT " + column + " FROM " + table + " WHERE 1 = 0");
+}
+
+[[maybe_unused]] bool AddColumnIfMissing(CDbConnection& db, const std::string& table, const std::string& columnDefinition)
+{
+    std::string column = columnDefinition.substr(0, columnDefinition.find(' '));
+    return HasColumn(db, table, column) || db.Execute("ALTER TABLE " + table + " ADD COLUMN " + columnDefinition);
+}
+
+bool RunAll(CDbConnection& db, const std::vector<std::string>& statements)
+{
+    for (const std::string& statement : statements) {
+        if (!db.Execute(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct CMigrationStep
+{
+    int version;
+    const char* what; // for the log
+    bool (*apply)(CDbConnection& db);
+};
+
+// Append new steps at the end with the next number; never change a step that has shipped.
+const CMigrationStep kSteps[] = {
+    {1, "schema version table",
+     [](CDbConnection& db) {
+         return RunAll(db, {"CREATE TABLE IF NOT EXISTS SchemaInfo (Name TEXT, Value TEXT)",
+                            "INSERT INTO SchemaInfo (Name, Value) SELECT 'Version', '0' WHERE NOT EXISTS "
+                            "(SELECT 1 FROM SchemaInfo WHERE Name = 'Version')"});
+     }},
+};
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string BackupPathFor(const std::string& databasePath, int fromVersion)
+{
+    std::string base = databasePath + ".v" + std::to_string(fromVersion) + ".bak";
+    std::string path = base;
+    for (int n = 2; FileExists(path); ++n) {
+        path = base + "." + std::to_string(n);
+    }
+    return path;
+}
+
+bool SetVersion(CDbConnection& db, int version)
+{
+    return db.Execute("UPDATE SchemaInfo SET Value = ? WHERE Name = 'Version'", {std::to_string(version)});
+}
+} // namespace
+
+int LatestSchemaVersion()
+{
+    return kSteps[std::size(kSteps) - 1].version;
+}
+
+int ReadSchemaVersion(CDbConnection& db)
+{
+    if (!db.Probe("SELECT Value FROM SchemaInfo WHERE Name = 'Version'")) {
+        // No SchemaInfo: the first schema, provided the database can be read at all.
+        return db.Probe("SELECT symbol FROM NEWS WHERE 1 = 0") ? 0 : -1;
+    }
+    char value[16] = {};
+    if (!db.BindText(1, value, sizeof value) || !db.Fetch()) {
+        return 0;
+    }
+    return std::atoi(value);
+}
+
+CMigrationOutcome MigrateSchema(CDbConnection& db, const std::string& databasePath, CLogFile& log)
+{
+    CMigrationOutcome outcome;
+    outcome.toVersion = LatestSchemaVersion();
+    outcome.fromVersion = ReadSchemaVersion(db);
+    if (outcome.fromVersion < 0) {
+        outcome.error = db.LastError();
+        return outcome;
+    }
+    if (outcome.fromVersion == outcome.toVersion) {
+        outcome.result = EMigration::UpToDate;
+        return outcome;
+    }
+    if (outcome.fromVersion > outcome.toVersion) {
+        db.Probe("PRAGMA query_only = 1");
+        outcome.result = EMigration::NewerThanProgram;
+        return outcome;
+    }
+
+    if (!databasePath.empty()) {
+        std::string backup = BackupPathFor(databasePath, outcome.fromVersion);
+        if (!db.Execute("VACUUM INTO ?", {backup})) {
+            outcome.error = "could not copy the database to " + backup + ": " + db.LastError();
+            log.Write(outcome.error + "\n");
+            return outcome;
+        }
+        outcome.backupPath = backup;
+    }
+
+    for (const CMigrationStep& step : kSteps) {
+        if (step.version <= outcome.fromVersion) {
+            continue;
+        }
+        db.BeginTransaction();
+        if (!step.apply(db) || !SetVersion(db, step.version) || !db.Commit()) {
+            outcome.error = db.LastError();
+            db.Rollback();
+            log.Write("Schema step " + std::to_string(step.version) + " (" + step.what + ") failed: " +
+                      outcome.error + "\n");
+            return outcome;
+        }
+        log.Write("Schema step " + std::to_string(step.version) + " (" + step.what + ") done\n");
+    }
+    outcome.result = EMigration::Migrated;
+    return outcome;
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "core/storage/DbConnection.h"
+#include "core/storage/SchemaMigrations.h"
+#include "core/web/LogFile.h"
+
+namespace {
+std::int32_t CountRows(CDbConnection& db, const std::string& table)
+{
+    std::int32_t count = -1;
+    if (!db.Execute("SELECT COUNT(*) FROM " + table) || !db.BindLong(1, &count) || !db.Fetch()) {
+        return -1;
+    }
+    return count;
+}
+
+struct OlderDatabase : ::testing::Test
+{
+    CTempDir dir;
+    CLogFile log{dir.File("Log.txt")};
+    std::string path = DatabaseFromSchema(dir, TALLYVANE_FIXTURES "/schema-v0.sql", "old.dat");
+    CDbConnection db{log, DefaultConnectionTemplate(), ""};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.Connect(path));
+        ASSERT_TRUE(db.Execute("INSERT INTO NEWS (symbol, news, url) VALUES ('ACME', 123, 'http://a/1')"));
+        ASSERT_TRUE(db.Execute("INSERT INTO Notification (sector, phrase) VALUES ('Technology', 'merger')"));
+        ASSERT_TRUE(db.Execute("INSERT INTO Custom (Security) VALUES ('ACME')"));
+    }
+};
+} // namespace
+
+TEST_F(OlderDatabase, OldDatabaseReachesTheLatestVersionKeepingEveryRowAndACopy)
+{
+    ASSERT_EQ(ReadSchemaVersion(db), 0);
+    CMigrationOutcome outcome = MigrateSchema(db, path, log);
+    ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+    EXPECT_EQ(outcome.fromVersion, 0);
+    EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+    EXPECT_EQ(CountRows(db, "NEWS"), 1);
+    EXPECT_EQ(CountRows(db, "Notification"), 1);
+    EXPECT_EQ(CountRows(db, "Custom"), 1);
+    EXPECT_EQ(CountRows(db, "Prefs"), 1);
+
+    // The copy is the database as it was before the first step.
+    ASSERT_TRUE(std::filesystem::exists(outcome.backupPath));
+    CDbConnection copy(log, DefaultConnectionTemplate(), "");
+    ASSERT_TRUE(copy.Connect(outcome.backupPath));
+    EXPECT_EQ(ReadSchemaVersion(copy), 0);
+    EXPECT_EQ(CountRows(copy, "NEWS"), 1);
+}
+
+TEST_F(OlderDatabase, SecondRunChangesNothing)
+{
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    CMigrationOutcome again = MigrateSchema(db, path, log);
+    EXPECT_EQ(again.result, EMigration::UpToDate);
+    EXPECT_TRUE(again.backupPath.empty());
+    EXPECT_EQ(CountRows(db, "NEWS"), 1);
+}
+
+TEST_F(OlderDatabase, EveryStepIsSafeToRunAgainAfterAnInterruptedStart)
+{
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    // As if the version row had not been written after the steps ran.
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '0' WHERE Name = 'Version'"));
+    CMigrationOutcome outcome = MigrateSchema(db, path, log);
+    EXPECT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+    EXPECT_EQ(CountRows(db, "NEWS"), 1);
+    EXPECT_EQ(CountRows(db, "SchemaInfo"), 1);
+}
+
+TEST_F(OlderDatabase, NewerDatabaseIsLeftAloneAndReadOnly)
+{
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    std::string newer = std::to_string(LatestSchemaVersion() + 1);
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = ? WHERE Name = 'Version'", {newer}));
+    CMigrationOutcome outcome = MigrateSchema(db, path, log);
+    EXPECT_EQ(outcome.result, EMigration::NewerThanProgram);
+    EXPECT_FALSE(db.Execute("INSERT INTO Custom (Security) VALUES ('NEW')"));
+    EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion() + 1);
+}
+
+TEST(SchemaMigrations, SuppliedDatabaseIsAtTheLatestVersion)
+{
+    CTempDir dir;
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection db{log, DefaultConnectionTemplate(), ""};
+    ASSERT_TRUE(db.Connect(FreshDatabase(dir)));
+    EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+    EXPECT_EQ(MigrateSchema(db, dir.File("news.dat"), log).result, EMigration::UpToDate);
+}
+
+TEST(SchemaMigrations, FileThatIsNotADatabaseFails)
+{
+    CTempDir dir;
+    CLogFile log{dir.File("Log.txt")};
+    WriteFile(dir.File("junk.dat"), std::string(4096, 'x'));
+    CDbConnection db{log, DefaultConnectionTemplate(), ""};
+    ASSERT_TRUE(db.Connect(dir.File("junk.dat")));
+    CMigrationOutcome outcome = MigrateSchema(db, dir.File("junk.dat"), log);
+    EXPECT_EQ(outcome.result, EMigration::Failed);
+    EXPECT_NE(outcome.error.find("not a database"), std::string::npos) << outcome.error;
+}
