@@ -9,6 +9,7 @@ struct CListRow
     std::string headline;
     std::string source; // shown only by lists that have a source column
     int image = 0;      // marker image index 0..6
+    std::string link;   // the row's own article; empty when it has none
 };
 
 // A report list that rows are appended to: the main headline list and the two bar lists.
