@@ -6,7 +6,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '1');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '2');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -54,3 +54,19 @@ CREATE TABLE MarketGuide (
 CREATE INDEX MarketGuideBySector ON MarketGuide (sector COLLATE NOCASE, security);
 
 INSERT INTO Prefs (Param, String) VALUES ('SectorDropMenuCtrl', 'Technology');
+
+-- Where the headline job reads each security's headlines; {symbol} and {quotehost} are filled in per request.
+CREATE TABLE HeadlineSources (
+    Position INTEGER,
+    Name TEXT,
+    UrlTemplate TEXT,
+    Kind TEXT,
+    Enabled INTEGER,
+    MinIntervalSeconds INTEGER
+);
+INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (0, 'Quote page', 'http://{quotehost}/q?s={symbol}&d=t', 'quote', 1, 0);
+INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (1, 'Bundled site RSS', 'http://{quotehost}/rss/{SYMBOL}', 'rss', 0, 0);
+INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (2, 'SEC EDGAR filings', 'https://www.sec.gov/cgi-bin/browse-edgar?action=getcompany&CIK={symbol}&type=8-K&dateb=&owner=include&count=40&output=atom', 'atom', 0, 0);
+INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (3, 'Finance headlines', 'https://feeds.finance.yahoo.com/rss/2.0/headline?s={symbol}&region=US&lang=en-US', 'rss', 0, 0);
+INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (4, 'Nasdaq', 'https://www.nasdaq.com/feed/rssoutbound?symbol={symbol}', 'rss', 0, 0);
+INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (5, 'News search', 'https://news.google.com/rss/search?q={symbol}+stock&hl=en-US&gl=US&ceid=US:en', 'rss', 0, 0);

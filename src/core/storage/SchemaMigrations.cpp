@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/headlines/HeadlineSource.h"
 #include "core/storage/DbConnection.h"
 #include "core/web/LogFile.h"
 
@@ -15,7 +16,8 @@ bool HasColumn(CDbConnection& db, const std::string& table, const std::string& c
     return db.Probe("SELECT " + column + " FROM " + table + " WHERE 1 = 0");
 }
 
-[[maybe_unused]] bool AddColumnIfMissing(CDbConnection& db, const std::string& table, const std::string& columnDefinition)
+[[maybe_unused]] bool AddColumnIfMissing(CDbConnection& db, const std::string& table,
+                                         const std::string& columnDefinition)
 {
     std::string column = columnDefinition.substr(0, columnDefinition.find(' '));
     return HasColumn(db, table, column) || db.Execute("ALTER TABLE " + table + " ADD COLUMN " + columnDefinition);
@@ -45,6 +47,27 @@ const CMigrationStep kSteps[] = {
          return RunAll(db, {"CREATE TABLE IF NOT EXISTS SchemaInfo (Name TEXT, Value TEXT)",
                             "INSERT INTO SchemaInfo (Name, Value) SELECT 'Version', '0' WHERE NOT EXISTS "
                             "(SELECT 1 FROM SchemaInfo WHERE Name = 'Version')"});
+     }},
+    {2, "headline sources",
+     [](CDbConnection& db) {
+         if (!db.Execute("CREATE TABLE IF NOT EXISTS HeadlineSources (Position INTEGER, Name TEXT, UrlTemplate TEXT, "
+                         "Kind TEXT, Enabled INTEGER, MinIntervalSeconds INTEGER)")) {
+             return false;
+         }
+         // Filled only while empty, so a second run adds no copies.
+         if (db.Probe("SELECT Name FROM HeadlineSources") && db.Fetch()) {
+             return true;
+         }
+         std::int32_t position = 0;
+         for (const CHeadlineSource& source : DefaultHeadlineSources()) {
+             if (!db.Execute("INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, "
+                             "MinIntervalSeconds) VALUES (?, ?, ?, ?, ?, ?)",
+                             {position++, source.name, source.urlTemplate, SourceKindName(source.kind),
+                              source.enabled ? 1 : 0, source.minIntervalSeconds})) {
+                 return false;
+             }
+         }
+         return true;
      }},
 };
 
@@ -125,8 +148,8 @@ CMigrationOutcome MigrateSchema(CDbConnection& db, const std::string& databasePa
         if (!step.apply(db) || !SetVersion(db, step.version) || !db.Commit()) {
             outcome.error = db.LastError();
             db.Rollback();
-            log.Write("Schema step " + std::to_string(step.version) + " (" + step.what + ") failed: " +
-                      outcome.error + "\n");
+            log.Write("Schema step " + std::to_string(step.version) + " (" + step.what + ") failed: " + outcome.error +
+                      "\n");
             return outcome;
         }
         log.Write("Schema step " + std::to_string(step.version) + " (" + step.what + ") done\n");

@@ -38,6 +38,17 @@ constexpr CStatement kPrefsSectorRead{"SELECT * FROM Prefs WHERE Param='SectorDr
 constexpr CStatement kPrefsSectorUpdate{"UPDATE Prefs SET String = ? WHERE Param='SectorDropMenuCtrl'",
                                         EConnection::Primary};
 
+// HeadlineSources: read in Position order; saved whole.
+constexpr int kSourceNameCapacity = 128;
+constexpr int kSourceTemplateCapacity = 1024;
+constexpr CStatement kHeadlineSourcesRead{
+    "SELECT Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds FROM HeadlineSources ORDER BY Position",
+    EConnection::Primary};
+constexpr CStatement kHeadlineSourcesDeleteAll{"DELETE FROM HeadlineSources", EConnection::Primary};
+constexpr CStatement kHeadlineSourceInsert{"INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, "
+                                           "MinIntervalSeconds) VALUES (?, ?, ?, ?, ?, ?)",
+                                           EConnection::Primary};
+
 // NewsSource
 constexpr CStatement kSourcesForJob{"SELECT * FROM NEWSSOURCE", EConnection::Primary};
 constexpr CStatement kSourcesForList{"SELECT Source FROM NewsSource", EConnection::Secondary};

@@ -2,6 +2,10 @@
 
 #include "core/storage/Database.h"
 
+#include <cstdlib>
+
+#include "core/headlines/HeadlineSource.h"
+
 bool AddIndustryRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& url)
 {
     return db.Execute(Sql::kIndustryInsert, {sector, industry, url});
@@ -56,4 +60,35 @@ std::vector<CCustomListItem> FillCustomList(CDatabase& db)
 bool DeleteCustomSymbol(CDatabase& db, const std::string& symbol)
 {
     return db.Execute(Sql::kCustomDelete, {symbol});
+}
+
+std::vector<CHeadlineSource> LoadHeadlineSources(CDatabase& db)
+{
+    std::vector<CHeadlineSource> sources;
+    for (const auto& row : db.ReadRows(Sql::kHeadlineSourcesRead, {}, {1, 2, 3, 4, 5},
+                                       {Sql::kSourceNameCapacity, Sql::kSourceTemplateCapacity, 16, 16, 16})) {
+        sources.push_back(
+            {row[0], row[1], SourceKindFromName(row[2]), std::atoi(row[3].c_str()) != 0, std::atoi(row[4].c_str())});
+    }
+    return sources;
+}
+
+bool SaveHeadlineSources(CDatabase& db, const std::vector<CHeadlineSource>& sources)
+{
+    CDbConnection& connection = db.On(Sql::kHeadlineSourceInsert);
+    if (!connection.BeginTransaction()) {
+        return false;
+    }
+    bool saved = db.Execute(Sql::kHeadlineSourcesDeleteAll);
+    for (std::size_t i = 0; saved && i < sources.size(); ++i) {
+        const CHeadlineSource& source = sources[i];
+        saved = db.Execute(Sql::kHeadlineSourceInsert,
+                           {static_cast<std::int32_t>(i), source.name, source.urlTemplate, SourceKindName(source.kind),
+                            source.enabled ? 1 : 0, source.minIntervalSeconds});
+    }
+    if (saved && connection.Commit()) {
+        return true;
+    }
+    connection.Rollback();
+    return false;
 }

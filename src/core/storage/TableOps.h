@@ -4,6 +4,7 @@
 #include <vector>
 
 class CDatabase;
+struct CHeadlineSource;
 
 // The small table operations the dialogs and the directory jobs share. The fill operations return what a
 // list shows; the window puts it in its own control.
@@ -25,3 +26,7 @@ bool DeleteNewsSource(CDatabase& db, const std::string& source);
 bool AddCustomSymbol(CDatabase& db, const std::string& symbol);
 std::vector<CCustomListItem> FillCustomList(CDatabase& db);
 bool DeleteCustomSymbol(CDatabase& db, const std::string& symbol);
+
+std::vector<CHeadlineSource> LoadHeadlineSources(CDatabase& db);
+// Replaces the whole list in one transaction; on failure the stored list is left as it was.
+bool SaveHeadlineSources(CDatabase& db, const std::vector<CHeadlineSource>& sources);
