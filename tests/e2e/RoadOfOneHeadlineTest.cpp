@@ -144,7 +144,7 @@ private slots:
                 Press(dialog, "addButton");
                 Press(dialog, "okButton");
             },
-            [&] { QVERIFY(frame.RunCommand(CMainFrame::kCmdNotification)); });
+            [&] { QVERIFY(frame.RunCommand(Cmd::kNotification)); });
         WithDialog(
             [&](QWidget* dialog) {
                 for (const char* symbol : {"msft", "ibm"}) {
@@ -153,7 +153,7 @@ private slots:
                 }
                 Press(dialog, "okButton");
             },
-            [&] { QVERIFY(frame.RunCommand(CMainFrame::kCmdCustomList)); });
+            [&] { QVERIFY(frame.RunCommand(Cmd::kCustomList)); });
         QCOMPARE(run.Count("Custom"), 2);
 
         // Run: new headlines reach the database, the main list and, for the phrase, the Notify bar.
@@ -196,13 +196,13 @@ private slots:
 
         // "Clear Old News..." empties NEWS; the update check finds this version current.
         QVERIFY(run.Count("NEWS") > 0);
-        QVERIFY(frame.RunCommand(CMainFrame::kCmdClearOldNews));
+        QVERIFY(frame.RunCommand(Cmd::kClearOldNews));
         QCOMPARE(run.Count("NEWS"), 0);
-        QVERIFY(frame.RunCommand(CMainFrame::kCmdCheckForUpdate));
+        QVERIFY(frame.RunCommand(Cmd::kCheckForUpdate));
         QCOMPARE(run.LastMessage(), std::string("You have the latest version of Tallyvane.    "));
 
         // Hide the Notify bar, move the window, close: the next start brings both back.
-        QVERIFY(frame.RunCommand(CMainFrame::kCmdViewNotify));
+        QVERIFY(frame.RunCommand(Cmd::kViewNotify));
         frame.showNormal();
         frame.setGeometry(120, 90, 900, 640);
         QRect placed = frame.frameGeometry();

@@ -66,6 +66,7 @@ private slots:
     void newWindowAndCloseDocument();
     void fileNewOffersTheTemplates();
     void acceleratorsWithoutHandlerAreDisabled();
+    void menuItemsShowTheirPromptWhole();
     void runAndClearKeys();
     void clearOldNews_data();
     void clearOldNews();
@@ -105,16 +106,25 @@ void MainFrameTest::menuPromptThenLastStatus_data()
     QTest::addColumn<int>("menuId");
     QTest::addColumn<int>("commandId");
     QTest::addColumn<QString>("pane0");
-    QTest::newRow("custom list") << 125 << 138 << " Create your own security list";
-    QTest::newRow("clear old news") << 125 << 170 << " Remove all headlines from database";
-    QTest::newRow("view notify") << 125 << 161 << " Show or hide notification headlines";
-    QTest::newRow("update") << 125 << 180 << " Check Corbanek For Updated Version";
-    QTest::newRow("exit") << 125 << 57665 << " Quit the application; prompts to save documents";
-    QTest::newRow("copy") << 125 << 57634 << " Copy the selection and put it on the Clipboard";
-    QTest::newRow("tile") << 125 << 57651 << " Arrange windows as non-overlapping tiles";
-    QTest::newRow("quick start has none") << 125 << 32772 << " ";
-    QTest::newRow("about, main menu") << 122 << 57664 << " Display program information, version number and copyright";
-    QTest::newRow("status bar, main menu") << 122 << 59393 << " Show or hide the status bar";
+    QTest::newRow("custom list") << int(CMainFrame::kMenuHeadline) << int(Cmd::kCustomList)
+                                 << " Create your own security list";
+    QTest::newRow("clear old news") << int(CMainFrame::kMenuHeadline) << int(Cmd::kClearOldNews)
+                                    << " Remove all headlines from database";
+    QTest::newRow("view notify") << int(CMainFrame::kMenuHeadline) << int(Cmd::kViewNotify)
+                                 << " Show or hide notification headlines";
+    QTest::newRow("update") << int(CMainFrame::kMenuHeadline) << int(Cmd::kCheckForUpdate)
+                            << " Check Corbanek For Updated Version";
+    QTest::newRow("exit") << int(CMainFrame::kMenuHeadline) << int(Cmd::kAppExit)
+                          << " Quit the application; prompts to save documents";
+    QTest::newRow("copy") << int(CMainFrame::kMenuHeadline) << int(Cmd::kEditCopy)
+                          << " Copy the selection and put it on the Clipboard";
+    QTest::newRow("tile") << int(CMainFrame::kMenuHeadline) << int(Cmd::kWindowTile)
+                          << " Arrange windows as non-overlapping tiles";
+    QTest::newRow("quick start has none") << int(CMainFrame::kMenuHeadline) << int(Cmd::kQuickStart) << " ";
+    QTest::newRow("about, main menu") << int(CMainFrame::kMenuMain) << int(Cmd::kAppAbout)
+                                      << " Display program information, version number and copyright";
+    QTest::newRow("status bar, main menu")
+        << int(CMainFrame::kMenuMain) << int(Cmd::kViewStatusBar) << " Show or hide the status bar";
 }
 
 void MainFrameTest::menuPromptThenLastStatus()
@@ -151,11 +161,11 @@ void MainFrameTest::viewCommandsShowHideAndRemember_data()
     QTest::addColumn<int>("commandId");
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("value");
-    QTest::newRow("News") << 160 << "buttonBarRow"
+    QTest::newRow("News") << int(Cmd::kViewNews) << "buttonBarRow"
                           << "Buttons";
-    QTest::newRow("Notify") << 161 << "notifyBarRow"
+    QTest::newRow("Notify") << int(Cmd::kViewNotify) << "notifyBarRow"
                             << "Notify";
-    QTest::newRow("Custom") << 162 << "customBarRow"
+    QTest::newRow("Custom") << int(Cmd::kViewCustom) << "customBarRow"
                             << "Custom";
 }
 
@@ -197,7 +207,7 @@ void MainFrameTest::viewCommandsShowHideAndRemember()
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     for (const QString& other : rows)
         QCOMPARE(Row(frame, other.toLatin1())->isVisible(), other != row);
-    for (int id : {160, 161, 162})
+    for (int id : {Cmd::kViewNews, Cmd::kViewNotify, Cmd::kViewCustom})
         QCOMPARE(frame.MenuItem(CMainFrame::kMenuHeadline, id)->isChecked(), id != commandId);
 }
 
@@ -207,8 +217,8 @@ void MainFrameTest::statusBarCommandInBothMenus()
     CMainFrame frame(fx.services);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QAction* main = frame.MenuItem(122, 59393);
-    QAction* headline = frame.MenuItem(125, 59393);
+    QAction* main = frame.MenuItem(CMainFrame::kMenuMain, Cmd::kViewStatusBar);
+    QAction* headline = frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kViewStatusBar);
     QVERIFY(main->isChecked() && headline->isChecked());
     main->trigger();
     QVERIFY(!frame.statusBar()->isVisible());
@@ -247,10 +257,10 @@ void MainFrameTest::menusAsBuilt()
     CGuiFixture fx;
     CMainFrame frame(fx.services);
     QStringList main, headline;
-    for (int i = 0; frame.PopupMenu(122, i); ++i)
-        main << MenuText(frame.PopupMenu(122, i));
-    for (int i = 0; frame.PopupMenu(125, i); ++i)
-        headline << MenuText(frame.PopupMenu(125, i));
+    for (int i = 0; frame.PopupMenu(CMainFrame::kMenuMain, i); ++i)
+        main << MenuText(frame.PopupMenu(CMainFrame::kMenuMain, i));
+    for (int i = 0; frame.PopupMenu(CMainFrame::kMenuHeadline, i); ++i)
+        headline << MenuText(frame.PopupMenu(CMainFrame::kMenuHeadline, i));
     QCOMPARE(main, QStringList({"&File: E&xit", "&View: &Status Bar", "&Help: &About Zellick..."}));
     QCOMPARE(headline, QStringList({
                            "&File: &Close | - | E&xit",
@@ -351,7 +361,7 @@ void MainFrameTest::newWindowAndCloseDocument()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     CChildFrame* first = frame.OpenDocument("Tallyvane");
-    QVERIFY(frame.RunCommand(CMainFrame::kCmdWindowNew));
+    QVERIFY(frame.RunCommand(Cmd::kWindowNew));
     CChildFrame* second = frame.ActiveChild();
     QVERIFY(second != first);
     QCOMPARE(second->Document(), first->Document());
@@ -360,21 +370,21 @@ void MainFrameTest::newWindowAndCloseDocument()
     QTRY_COMPARE(frame.windowTitle(), QString("Corbanek Tallyvane - [Tallyvane1:2]"));
 
     // Tiled windows are no longer maximised; the frame names the active one itself.
-    QVERIFY(frame.RunCommand(CMainFrame::kCmdWindowTile));
+    QVERIFY(frame.RunCommand(Cmd::kWindowTile));
     QVERIFY(!first->isMaximized() && !second->isMaximized());
     QTRY_COMPARE(frame.windowTitle(), "Corbanek Tallyvane - " + frame.ActiveChild()->windowTitle());
 
     second->close();
     QCOMPARE(first->windowTitle(), QString("Tallyvane1"));
-    QVERIFY(frame.RunCommand(CMainFrame::kCmdWindowNew));
+    QVERIFY(frame.RunCommand(Cmd::kWindowNew));
     QCOMPARE(frame.MdiArea()->subWindowList().size(), 2);
 
     // Close takes every window of the document; the next document is numbered on.
-    QVERIFY(frame.RunCommand(CMainFrame::kCmdFileClose));
+    QVERIFY(frame.RunCommand(Cmd::kFileClose));
     QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
     QVERIFY(!frame.FindOpenView("Tallyvane"));
     QTRY_COMPARE(frame.windowTitle(), QString("Corbanek Tallyvane"));
-    QVERIFY(!frame.IsCommandEnabled(CMainFrame::kCmdFileClose));
+    QVERIFY(!frame.IsCommandEnabled(Cmd::kFileClose));
     QCOMPARE(frame.OpenDocument("Tallyvane")->windowTitle(), QString("Tallyvane2"));
 }
 
@@ -403,13 +413,38 @@ void MainFrameTest::acceleratorsWithoutHandlerAreDisabled()
     CGuiFixture fx;
     CMainFrame frame(fx.services);
     frame.OpenDocument("Tallyvane");
-    for (int id : {57601, 57603, 57607, 57643, 57635, 57634, 57637, 57680, 57681}) {
+    for (int id : {Cmd::kFileOpen, Cmd::kFileSave, Cmd::kFilePrint, Cmd::kEditUndo, Cmd::kEditCut, Cmd::kEditCopy,
+                   Cmd::kEditPaste, Cmd::kNextPane, Cmd::kPrevPane}) {
         QVERIFY2(!frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
         QVERIFY(!frame.RunCommand(id));
     }
-    QVERIFY(!frame.findChild<QAction*>("accelerator57601")->isEnabled());
-    QVERIFY(!frame.MenuItem(125, 57643)->isEnabled());
-    QVERIFY(frame.MenuItem(125, 57602)->isEnabled());
+    QVERIFY(!frame.findChild<QAction*>(QString("accelerator%1").arg(Cmd::kFileOpen))->isEnabled());
+    QVERIFY(!frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kEditUndo)->isEnabled());
+    QVERIFY(frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kFileClose)->isEnabled());
+}
+
+void MainFrameTest::menuItemsShowTheirPromptWhole()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    int items = 0;
+    for (int menuId : {CMainFrame::kMenuMain, CMainFrame::kMenuHeadline})
+        for (int i = 0; QMenu* menu = frame.PopupMenu(menuId, i); ++i) {
+            QVERIFY(menu->toolTipsVisible());
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                ++items;
+                // QAction gives its text for a tooltip never set; a menu shows only one that was set.
+                const QString prompt = CMainFrame::CommandPrompt(action->data().toInt());
+                if (!prompt.isEmpty())
+                    QCOMPARE(action->toolTip(), prompt);
+            }
+        }
+    QCOMPARE(items, 24);
+    // Longer than pane 0 shows.
+    QCOMPARE(frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kAppAbout)->toolTip(),
+             QString("Display program information, version number and copyright"));
 }
 
 void MainFrameTest::runAndClearKeys()
@@ -437,7 +472,7 @@ void MainFrameTest::clearOldNews()
     QVERIFY(fx.db.Execute(Sql::kNewsInsert, {"IBM", 590, "http://127.0.0.1/a"}));
     CMainFrame frame(fx.services);
     fx.prompter.answer = yes;
-    QVERIFY(frame.RunCommand(CMainFrame::kCmdClearOldNews));
+    QVERIFY(frame.RunCommand(Cmd::kClearOldNews));
     QCOMPARE(fx.prompter.messages.size(), size_t(1));
     QCOMPARE(fx.prompter.messages[0].first, std::string("Delete all news headlines?    "));
     QVERIFY(fx.prompter.messages[0].second == EPromptIcon::Exclamation);
@@ -534,13 +569,13 @@ void MainFrameTest::commandsOpenTheirDialogs_data()
     QTest::addColumn<int>("menuId");
     QTest::addColumn<int>("commandId");
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("about") << 125 << 57664 << "CAboutDlg";
-    QTest::newRow("about, main menu") << 122 << 57664 << "CAboutDlg";
-    QTest::newRow("quick start") << 125 << 32772 << "CQuickStartDlg";
-    QTest::newRow("notification") << 125 << 132 << "CNotificationDlg";
-    QTest::newRow("custom list") << 125 << 138 << "CCustomListDlg";
-    QTest::newRow("news source") << 125 << 144 << "CNewsSourceDlg";
-    QTest::newRow("options") << 125 << 150 << "COptionsDlg";
+    QTest::newRow("about") << int(CMainFrame::kMenuHeadline) << int(Cmd::kAppAbout) << "CAboutDlg";
+    QTest::newRow("about, main menu") << int(CMainFrame::kMenuMain) << int(Cmd::kAppAbout) << "CAboutDlg";
+    QTest::newRow("quick start") << int(CMainFrame::kMenuHeadline) << int(Cmd::kQuickStart) << "CQuickStartDlg";
+    QTest::newRow("notification") << int(CMainFrame::kMenuHeadline) << int(Cmd::kNotification) << "CNotificationDlg";
+    QTest::newRow("custom list") << int(CMainFrame::kMenuHeadline) << int(Cmd::kCustomList) << "CCustomListDlg";
+    QTest::newRow("news source") << int(CMainFrame::kMenuHeadline) << int(Cmd::kNewsSource) << "CNewsSourceDlg";
+    QTest::newRow("options") << int(CMainFrame::kMenuHeadline) << int(Cmd::kOptions) << "COptionsDlg";
 }
 
 void MainFrameTest::commandsOpenTheirDialogs()
@@ -579,7 +614,7 @@ void MainFrameTest::checkForUpdate()
     fx.settings.webHost = "127.0.0.1:" + std::to_string(port);
     CMainFrame frame(fx.services);
     frame.OpenDocument("Tallyvane");
-    frame.MenuItem(125, 180)->trigger();
+    frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kCheckForUpdate)->trigger();
     server.stop();
     serving.join();
     QCOMPARE(fx.prompter.messages.size(), size_t(1));

@@ -19,23 +19,18 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "gui/app/AppCommands.h"
+#include "core/web/PageSession.h"
+#include "core/web/UpdateCheck.h"
 #include "gui/app/GuiServices.h"
-#include "core/app/JobCodes.h"
 #include "gui/mainwnd/ButtonBar.h"
 #include "gui/mainwnd/CustomBar.h"
 #include "gui/mainwnd/MainWinPos.h"
 #include "gui/mainwnd/NotifyBar.h"
 #include "gui/views/BrowseView.h"
 #include "gui/views/ChildFrame.h"
+#include "gui/views/DocTemplates.h"
 #include "gui/views/Documents.h"
 #include "gui/views/HeadlineLists.h"
-#include "gui/views/RowListView.h"
-#include "gui/views/ViewIndustryList.h"
-#include "gui/views/ViewSectorList.h"
-#include "gui/views/ViewSecurityList.h"
-#include "core/web/PageSession.h"
-#include "core/web/UpdateCheck.h"
 
 namespace {
 
@@ -52,40 +47,6 @@ QString FromBytes(const std::string& bytes)
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return text;
 }
-
-struct CPrompt
-{
-    int id;
-    const char* text;
-};
-
-const CPrompt kPrompts[] = {
-    {CMainFrame::kCmdNotification, "Create notifications and set options"},
-    {CMainFrame::kCmdCustomList, "Create your own security list"},
-    {CMainFrame::kCmdNewsSource, "Add or Remove news sources"},
-    {CMainFrame::kCmdViewNews, "Show or hide news toolbar"},
-    {CMainFrame::kCmdViewNotify, "Show or hide notification headlines"},
-    {CMainFrame::kCmdViewCustom, "Show or hide custom news headlines"},
-    {CMainFrame::kCmdClearOldNews, "Remove all headlines from database"},
-    {CMainFrame::kCmdCheckForUpdate, "Check Corbanek For Updated Version"},
-    {CMainFrame::kCmdFileNew, "Create a new document"},
-    {CMainFrame::kCmdFileOpen, "Open an existing document"},
-    {CMainFrame::kCmdFileClose, "Close the active document"},
-    {CMainFrame::kCmdFileSave, "Save the active document"},
-    {CMainFrame::kCmdFilePrint, "Print the active document"},
-    {CMainFrame::kCmdEditUndo, "Undo the last action"},
-    {CMainFrame::kCmdEditCut, "Cut the selection and put it on the Clipboard"},
-    {CMainFrame::kCmdEditCopy, "Copy the selection and put it on the Clipboard"},
-    {CMainFrame::kCmdEditPaste, "Insert Clipboard contents"},
-    {CMainFrame::kCmdWindowNew, "Open another window for the active document"},
-    {CMainFrame::kCmdWindowCascade, "Arrange windows so they overlap"},
-    {CMainFrame::kCmdWindowTile, "Arrange windows as non-overlapping tiles"},
-    {CMainFrame::kCmdAppAbout, "Display program information, version number and copyright"},
-    {CMainFrame::kCmdAppExit, "Quit the application; prompts to save documents"},
-    {CMainFrame::kCmdNextPane, "Switch to the next window pane"},
-    {CMainFrame::kCmdPrevPane, "Switch back to the previous window pane"},
-    {CMainFrame::kCmdViewStatusBar, "Show or hide the status bar"},
-};
 
 // The New list's dialog: the templates' new-file names, the first one chosen.
 int ChooseTemplate(QWidget* parent, const QStringList& names)
@@ -172,7 +133,7 @@ CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent) : QMainWindow(pa
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnChildActivated);
 
     BuildStatusBar();
-    BuildTemplates();
+    m_templates = MakeDocTemplates();
     BuildCommands();
     BuildMenus();
     ShowMenu(kMenuMain);
@@ -222,134 +183,26 @@ void CMainFrame::BuildStatusBar()
     });
 }
 
-void CMainFrame::BuildTemplates()
-{
-    auto browseDoc = [](CDocTemplate& t) -> CDocument* { return new BrowseDoc(t); };
-    auto add = [this](int id, const char* docString, CDocTemplate::DocumentFactory makeDocument,
-                      CDocTemplate::ViewFactory makeView, CDocTemplate::InitialUpdate initialUpdate, bool ownMenu,
-                      const QIcon& icon) {
-        m_templates.push_back(std::make_unique<CDocTemplate>(
-            id, docString, std::move(makeDocument), std::move(makeView), std::move(initialUpdate), ownMenu, icon));
-    };
-    add(
-        126, "\nWeb\nWeb\nWeb\nWeb\nWeb.Document\nWeb.Document", browseDoc,
-        [](CGuiServices& s, QWidget* p) -> QWidget* { return new BrowseView(s, p); },
-        [](QWidget* view, CDocument& document) {
-            auto* browser = static_cast<BrowseView*>(view);
-            browser->SetDocument(&document);
-            browser->OnInitialUpdate();
-        },
-        false, QIcon());
-    add(
-        128, "\nSector\nSector\nSector\nSector\nSector.Document\nSector.Document", browseDoc,
-        [](CGuiServices& s, QWidget* p) -> QWidget* { return new ViewSectorList(s, p); }, {}, false, QIcon());
-    add(
-        129, "\nIndustry\nIndustry\nIndustry\nIndustry\nIndustry.Document\nIndustry.Document", browseDoc,
-        [](CGuiServices& s, QWidget* p) -> QWidget* { return new ViewIndustryList(s, p); }, {}, false, QIcon());
-    add(
-        131, "\nSecurity\nSecurity\nSecurity\nSecurity\nSecurity.Document\nSecurity.Document", browseDoc,
-        [](CGuiServices& s, QWidget* p) -> QWidget* { return new ViewSecurityList(s, p); }, {}, false, QIcon());
-    add(
-        125, "\nTallyvane\nTallyvane\nTallyvane\nTallyvane\nTallyvane.Document\nTallyvane.Document",
-        [](CDocTemplate& t) -> CDocument* { return new CZellickDoc(t); },
-        [](CGuiServices& s, QWidget* p) -> QWidget* { return new CRowListView(s, p); },
-        [](QWidget* view, CDocument&) { static_cast<CRowListView*>(view)->OnInitialUpdate(); }, true,
-        QIcon(":/res/icon125.png"));
-}
-
-void CMainFrame::AddCommand(int id, std::function<void()> run, std::function<bool()> enabled, bool checkable)
-{
-    CCommand& command = m_commands[id];
-    command.run = std::move(run);
-    command.enabled = std::move(enabled);
-    command.checkable = checkable;
-}
-
 void CMainFrame::BuildCommands()
 {
-    CGuiServices& s = m_services;
-    auto hasChild = [this] { return ActiveChild() != nullptr; };
-
-    AddCommand(kCmdFileNew, [this] { OnFileNew(); });
-    AddCommand(kCmdFileOpen, {});
-    AddCommand(
-        kCmdFileClose, [this] { OnFileClose(); }, hasChild);
-    AddCommand(kCmdFileSave, {});
-    AddCommand(kCmdFilePrint, {});
-    AddCommand(kCmdAppExit, [this] { close(); });
-    AddCommand(kCmdEditUndo, {});
-    AddCommand(kCmdEditCut, {});
-    AddCommand(kCmdEditCopy, {});
-    AddCommand(kCmdEditPaste, {});
-    AddCommand(kCmdNextPane, {});
-    AddCommand(kCmdPrevPane, {});
-    AddCommand(
-        kCmdViewStatusBar,
-        [this] {
-            bool show = !IsCommandChecked(kCmdViewStatusBar);
-            SetChecked(kCmdViewStatusBar, show);
-            statusBar()->setVisible(show);
-        },
-        {}, true);
-    AddCommand(
-        kCmdViewCustom, [this] { OnViewBar(kCmdViewCustom, m_customRow, "Custom"); }, {}, true);
-    AddCommand(
-        kCmdViewNotify, [this] { OnViewBar(kCmdViewNotify, m_notifyRow, "Notify"); }, {}, true);
-    AddCommand(
-        kCmdViewNews, [this] { OnViewBar(kCmdViewNews, m_buttonRow, "Buttons"); }, {}, true);
-    AddCommand(
-        kCmdWindowNew, [this] { OnWindowNew(); }, [this] { return ActiveChild() && ActiveChild()->Document(); });
-    AddCommand(
-        kCmdWindowCascade, [this] { m_mdiArea->cascadeSubWindows(); }, hasChild);
-    AddCommand(
-        kCmdWindowTile, [this] { m_mdiArea->tileSubWindows(); }, hasChild);
-    AddCommand(kCmdCustomList, [this, &s] { AppCommands::OnCustomList(s, this); });
-    AddCommand(kCmdNewsSource, [this, &s] { AppCommands::OnNewsSource(s, this); });
-    AddCommand(kCmdNotification, [this, &s] { AppCommands::OnNotification(s, this); });
-    AddCommand(kCmdClearOldNews, [&s] { AppCommands::OnClearOldNews(s); });
-    AddCommand(kCmdOptions, [this, &s] { AppCommands::OnOptions(s, this); });
-    AddCommand(kCmdAppAbout, [this, &s] { AppCommands::OnAppAbout(s, this); });
-    AddCommand(kCmdQuickStart, [this, &s] { AppCommands::OnQuickStart(s, this); });
-    AddCommand(kCmdCheckForUpdate, [this] { OnCheckForUpdate(); });
-    SetChecked(kCmdViewStatusBar, true);
-    SetChecked(kCmdViewCustom, true);
-    SetChecked(kCmdViewNotify, true);
-    SetChecked(kCmdViewNews, true);
-
-    // Accelerator table 122; they work whichever menu is on show.
-    AddAccelerator(kCmdFileNew, {QKeySequence(Qt::CTRL | Qt::Key_N)});
-    AddAccelerator(kCmdFileOpen, {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    AddAccelerator(kCmdFileSave, {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    AddAccelerator(kCmdFilePrint, {QKeySequence(Qt::CTRL | Qt::Key_P)});
-    AddAccelerator(kCmdEditUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    AddAccelerator(kCmdEditCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    AddAccelerator(kCmdEditCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    AddAccelerator(kCmdEditPaste, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
-    AddAccelerator(kCmdNextPane, {QKeySequence(Qt::Key_F6)});
-    AddAccelerator(kCmdPrevPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)});
-
-    // Run and Clear from the keyboard.
-    auto* run = new QAction(this);
-    run->setObjectName("runShortcut");
-    run->setShortcut(QKeySequence(Qt::Key_F5));
-    connect(run, &QAction::triggered, this, [&s] { s.postThreadMessage(kMsgRun); });
-    addAction(run);
-    auto* clear = new QAction(this);
-    clear->setObjectName("clearShortcut");
-    clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    connect(clear, &QAction::triggered, this, [&s] { s.postThreadMessage(kMsgClearMainList); });
-    addAction(clear);
+    for (const CCommandRow& row : CommandTable()) {
+        CCommand& command = m_commands[row.id];
+        command.row = &row;
+        command.checked = row.checkable;
+        if (row.keys)
+            AddAccelerator(row);
+    }
 }
 
-void CMainFrame::AddAccelerator(int id, const QList<QKeySequence>& keys)
+void CMainFrame::AddAccelerator(const CCommandRow& row)
 {
     auto* action = new QAction(this);
-    action->setObjectName(QString("accelerator%1").arg(id));
-    action->setShortcuts(keys);
+    action->setObjectName(QString("accelerator%1").arg(row.id));
+    action->setShortcuts(QKeySequence::listFromString(row.keys, QKeySequence::PortableText));
     action->setStatusTip(QString());
-    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id = row.id] { RunCommand(id); });
     addAction(action);
-    m_commands[id].actions.push_back(action);
+    m_commands[row.id].actions.push_back(action);
 }
 
 QMenu* CMainFrame::AddPopup(int menuId, const QString& title)
@@ -358,6 +211,8 @@ QMenu* CMainFrame::AddPopup(int menuId, const QString& title)
     menu->setObjectName(QString("menu%1_%2").arg(menuId).arg(m_menus[menuId].size()));
     // Prompts go to pane 0 by hand, so Qt's own status tips must not get there first.
     menu->menuAction()->setStatusTip(QString());
+    // Pane 0 cuts a long prompt; the tooltip shows it whole.
+    menu->setToolTipsVisible(true);
     connect(menu, &QMenu::hovered, this, &CMainFrame::OnMenuHovered);
     menu->installEventFilter(this);
     connect(menu, &QMenu::aboutToHide, this, [this] { ShowPane0(m_lastStatus); });
@@ -366,14 +221,22 @@ QMenu* CMainFrame::AddPopup(int menuId, const QString& title)
     return menu;
 }
 
-QAction* CMainFrame::AddMenuItem(QMenu* menu, int id, const QString& text)
+QAction* CMainFrame::AddMenuItem(QMenu* menu, const CCommandRow& row, const char* text)
 {
-    auto* action = menu->addAction(text);
+    QString label = text ? text : row.text;
+    if (row.keys) {
+        const QList<QKeySequence> keys = QKeySequence::listFromString(row.keys, QKeySequence::PortableText);
+        if (!keys.isEmpty())
+            label += "\t" + keys.front().toString(QKeySequence::NativeText);
+    }
+    auto* action = menu->addAction(label);
+    const int id = row.id;
     action->setObjectName(QString("item%1").arg(id));
     action->setData(id);
     action->setStatusTip(QString());
+    action->setToolTip(row.prompt ? row.prompt : "");
     CCommand& command = m_commands[id];
-    action->setCheckable(command.checkable);
+    action->setCheckable(row.checkable);
     action->setChecked(command.checked);
     // Triggered by hand: a checkable item's state is set by its command, not by the click.
     connect(action, &QAction::triggered, this, [this, id] {
@@ -386,46 +249,18 @@ QAction* CMainFrame::AddMenuItem(QMenu* menu, int id, const QString& text)
 
 void CMainFrame::BuildMenus()
 {
-    QMenu* file = AddPopup(kMenuMain, "&File");
-    AddMenuItem(file, kCmdAppExit, "E&xit");
-    QMenu* view = AddPopup(kMenuMain, "&View");
-    AddMenuItem(view, kCmdViewStatusBar, "&Status Bar");
-    QMenu* help = AddPopup(kMenuMain, "&Help");
-    AddMenuItem(help, kCmdAppAbout, "&About Zellick...");
-
-    file = AddPopup(kMenuHeadline, "&File");
-    AddMenuItem(file, kCmdFileClose, "&Close");
-    file->addSeparator();
-    AddMenuItem(file, kCmdAppExit, "E&xit");
-    QMenu* edit = AddPopup(kMenuHeadline, "&Edit");
-    AddMenuItem(edit, kCmdEditUndo, "&Undo\tCtrl+Z");
-    edit->addSeparator();
-    AddMenuItem(edit, kCmdEditCut, "Cu&t\tCtrl+X");
-    AddMenuItem(edit, kCmdEditCopy, "&Copy\tCtrl+C");
-    AddMenuItem(edit, kCmdEditPaste, "&Paste\tCtrl+V");
-    view = AddPopup(kMenuHeadline, "&View");
-    AddMenuItem(view, kCmdViewCustom, "Custom");
-    AddMenuItem(view, kCmdViewNotify, "Notify");
-    AddMenuItem(view, kCmdViewNews, "News");
-    view->addSeparator();
-    AddMenuItem(view, kCmdViewStatusBar, "&Status Bar");
-    QMenu* window = AddPopup(kMenuHeadline, "&Window");
-    AddMenuItem(window, kCmdWindowNew, "&New Window");
-    AddMenuItem(window, kCmdWindowCascade, "&Cascade");
-    AddMenuItem(window, kCmdWindowTile, "&Tile");
-    connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
-    QMenu* options = AddPopup(kMenuHeadline, "&Options");
-    AddMenuItem(options, kCmdCustomList, "Custom...");
-    AddMenuItem(options, kCmdNewsSource, "News Source...");
-    AddMenuItem(options, kCmdNotification, "&Notification...");
-    options->addSeparator();
-    AddMenuItem(options, kCmdClearOldNews, "Clear Old News...");
-    options->addSeparator();
-    AddMenuItem(options, kCmdOptions, "Options...");
-    help = AddPopup(kMenuHeadline, "&Help");
-    AddMenuItem(help, kCmdAppAbout, "&About Tallyvane...");
-    AddMenuItem(help, kCmdQuickStart, "Quick Start Guide...");
-    AddMenuItem(help, kCmdCheckForUpdate, "Check For Update");
+    for (const CPopupRow& popup : MenuLayout()) {
+        QMenu* menu = AddPopup(popup.menuId, popup.title);
+        for (const CMenuItemRow& item : popup.items) {
+            auto it = m_commands.find(item.id);
+            if (item.id == kSeparator)
+                menu->addSeparator();
+            else if (it != m_commands.end() && it->second.row->text)
+                AddMenuItem(menu, *it->second.row, item.text);
+        }
+        if (popup.listsWindows)
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListWindows(menu); });
+    }
 }
 
 void CMainFrame::ListWindows(QMenu* menu)
@@ -457,7 +292,10 @@ void CMainFrame::ListWindows(QMenu* menu)
 
 void CMainFrame::SetChecked(int id, bool checked)
 {
-    CCommand& command = m_commands[id];
+    auto it = m_commands.find(id);
+    if (it == m_commands.end())
+        return;
+    CCommand& command = it->second;
     command.checked = checked;
     for (QAction* action : command.actions)
         if (action->isCheckable())
@@ -467,9 +305,9 @@ void CMainFrame::SetChecked(int id, bool checked)
 bool CMainFrame::IsCommandEnabled(int commandId) const
 {
     auto it = m_commands.find(commandId);
-    if (it == m_commands.end() || !it->second.run)
+    if (it == m_commands.end() || !it->second.row->run)
         return false;
-    return !it->second.enabled || it->second.enabled();
+    return !it->second.row->enabled || it->second.row->enabled(*this);
 }
 
 bool CMainFrame::IsCommandChecked(int commandId) const
@@ -482,9 +320,7 @@ bool CMainFrame::RunCommand(int commandId)
 {
     if (!IsCommandEnabled(commandId))
         return false;
-    // A copy: the command may close windows and so change what the map's entries capture.
-    std::function<void()> run = m_commands[commandId].run;
-    run();
+    m_commands[commandId].row->run(*this);
     return true;
 }
 
@@ -499,9 +335,9 @@ void CMainFrame::UpdateCommandStates()
 
 QString CMainFrame::CommandPrompt(int commandId)
 {
-    for (const CPrompt& prompt : kPrompts)
-        if (prompt.id == commandId)
-            return prompt.text;
+    for (const CCommandRow& row : CommandTable())
+        if (row.id == commandId)
+            return row.prompt ? row.prompt : "";
     return QString();
 }
 
@@ -626,9 +462,9 @@ void CMainFrame::RestoreBarsFromProfile()
         int id;
         QToolBar* row;
         const char* value;
-    } bars[] = {{kCmdViewNews, m_buttonRow, "Buttons"},
-                {kCmdViewNotify, m_notifyRow, "Notify"},
-                {kCmdViewCustom, m_customRow, "Custom"}};
+    } bars[] = {{Cmd::kViewNews, m_buttonRow, "Buttons"},
+                {Cmd::kViewNotify, m_notifyRow, "Notify"},
+                {Cmd::kViewCustom, m_customRow, "Custom"}};
     for (const auto& bar : bars) {
         bool show = m_services.profile.GetInt("DlgBar", bar.value, 1) != 0;
         bar.row->setVisible(show);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ports/IStatusBar.h"
+#include "gui/mainwnd/Commands.h"
 
 struct CGuiServices;
 class CButtonBar;
@@ -35,37 +36,6 @@ public:
     {
         kMenuMain = 122,     // no window open
         kMenuHeadline = 125, // a headline window active
-    };
-    // Command ids.
-    enum ECommand
-    {
-        kCmdNotification = 132,
-        kCmdCustomList = 138,
-        kCmdNewsSource = 144,
-        kCmdOptions = 150,
-        kCmdViewNews = 160,
-        kCmdViewNotify = 161,
-        kCmdViewCustom = 162,
-        kCmdClearOldNews = 170,
-        kCmdCheckForUpdate = 180,
-        kCmdQuickStart = 32772,
-        kCmdFileNew = 57600,
-        kCmdFileOpen = 57601,
-        kCmdFileClose = 57602,
-        kCmdFileSave = 57603,
-        kCmdFilePrint = 57607,
-        kCmdEditCopy = 57634,
-        kCmdEditCut = 57635,
-        kCmdEditPaste = 57637,
-        kCmdEditUndo = 57643,
-        kCmdWindowNew = 57648,
-        kCmdWindowCascade = 57650,
-        kCmdWindowTile = 57651,
-        kCmdAppAbout = 57664,
-        kCmdAppExit = 57665,
-        kCmdNextPane = 57680,
-        kCmdPrevPane = 57681,
-        kCmdViewStatusBar = 59393,
     };
 
     explicit CMainFrame(CGuiServices& services, QWidget* parent = nullptr);
@@ -120,21 +90,21 @@ protected:
 private:
     struct CCommand
     {
-        std::function<void()> run; // none: the command is disabled
-        std::function<bool()> enabled;
-        bool checkable = false;
+        const CCommandRow* row = nullptr;
         bool checked = false;
         std::vector<QAction*> actions; // menu items and accelerators
     };
 
+    // The commands and the menus, declared in Commands.cpp.
+    static const std::vector<CCommandRow>& CommandTable();
+    static const std::vector<CPopupRow>& MenuLayout();
+
     void BuildStatusBar();
     QToolBar* AddBarRow(QWidget* bar, const char* name);
-    void BuildTemplates();
     void BuildCommands();
     void BuildMenus();
-    void AddCommand(int id, std::function<void()> run, std::function<bool()> enabled = {}, bool checkable = false);
-    void AddAccelerator(int id, const QList<QKeySequence>& keys);
-    QAction* AddMenuItem(QMenu* menu, int id, const QString& text);
+    void AddAccelerator(const CCommandRow& row);
+    QAction* AddMenuItem(QMenu* menu, const CCommandRow& row, const char* text);
     QMenu* AddPopup(int menuId, const QString& title);
     void SetChecked(int id, bool checked);
     void UpdateCommandStates();
