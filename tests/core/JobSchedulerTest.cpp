@@ -69,8 +69,8 @@ struct CSchedulerFixture
     CCounts States() const { return {sectors.state, industries.state, securities.state, headlines.state}; }
     void FillBars()
     {
-        lists.notify.AppendRow({"IBM", "9:30", "IBM buys", "", 0});
-        lists.custom.AppendRow({"MSFT", "9:31", "MSFT sells", "", 1});
+        lists.notify.AppendRow({"IBM", "9:30", "IBM buys", "", 0, ""});
+        lists.custom.AppendRow({"MSFT", "9:31", "MSFT sells", "", 1, ""});
     }
     // Job code and running flag as the thread messages would leave them.
     void Select(int code, int running)
@@ -159,7 +159,7 @@ TEST(JobScheduler, AlertRepeatsOnlyWhenMoreThanTheIntervalHasPassed)
     };
     CSchedulerFixture f;
     f.scheduler.SetAlertSound(true, 10);
-    f.lists.notify.AppendRow({"IBM", "9:30", "IBM buys", "", 0});
+    f.lists.notify.AppendRow({"IBM", "9:30", "IBM buys", "", 0, ""});
     int elapsed = 0;
     for (const CCase& pass : passes) {
         elapsed += pass.secondsLater;
@@ -272,7 +272,7 @@ TEST(JobScheduler, ClearEmptiesTheMainListOnly)
         SCOPED_TRACE(mainOpen ? "main list open" : "no headline window");
         CSchedulerFixture f;
         f.FillBars();
-        f.lists.main.AppendRow({"IBM", "9:30", "IBM buys", "", 0});
+        f.lists.main.AppendRow({"IBM", "9:30", "IBM buys", "", 0, ""});
         f.lists.mainOpen = mainOpen;
         EXPECT_TRUE(f.scheduler.HandleThreadMessage(kMsgClearMainList));
         EXPECT_EQ(f.lists.main.RowCount(), mainOpen ? 0 : 1);

@@ -12,7 +12,7 @@
 namespace {
 CListRow Row(const std::string& symbol, int image)
 {
-    return CListRow{symbol, "9:30AM", symbol + " shares rise on the news", "Reuters", image};
+    return CListRow{symbol, "9:30AM", symbol + " shares rise on the news", "Reuters", image, ""};
 }
 } // namespace
 

@@ -47,7 +47,7 @@ int FirstDarkX(const QImage& image, int y, int from, int to)
 CListRow Row(const std::string& symbol, const std::string& headline, const std::string& time = "",
              const std::string& source = "", int image = 1)
 {
-    return CListRow{symbol, time, headline, source, image};
+    return CListRow{symbol, time, headline, source, image, ""};
 }
 } // namespace
 
