@@ -229,7 +229,8 @@ void RowListTest::modelPassesTheTester()
 
 void RowListTest::press_data()
 {
-    QTest::addColumn<QString>("stored");  // NEWS symbol, or empty for no NEWS row
+    QTest::addColumn<bool>("linked");     // the row carries its own link
+    QTest::addColumn<bool>("twin");       // an earlier row has the same symbol and headline and another link
     QTest::addColumn<QString>("symbol");  // the row's symbol
     QTest::addColumn<QByteArray>("text"); // the row's headline bytes
     QTest::addColumn<int>("x");
@@ -238,29 +239,25 @@ void RowListTest::press_data()
     QTest::addColumn<bool>("selects");
 
     const QByteArray headline = "IBM beats estimates";
-    QTest::newRow("symbol of a stored headline") << "IBM"
-                                                 << "IBM" << headline << 20 << true << true << true;
-    QTest::newRow("last pixel of the symbol") << "IBM"
-                                              << "IBM" << headline << 64 << true << true << true;
-    QTest::newRow("further right only selects") << "IBM"
-                                                << "IBM" << headline << 65 << true << false << true;
-    QTest::newRow("NEWS emptied") << ""
-                                  << "IBM" << headline << 20 << true << false << false;
-    QTest::newRow("NEWS emptied, further right") << ""
-                                                 << "IBM" << headline << 300 << true << false << true;
-    QTest::newRow("stored in other letter case") << "ibm"
-                                                 << "IBM" << headline << 20 << true << true << true;
-    QTest::newRow("symbol read back cut to 7") << "ABCDEFGH"
-                                               << "ABCDEFGH" << headline << 20 << true << false << false;
-    QTest::newRow("headline read back cut to 255 bytes") << "IBM"
-                                                         << "IBM" << QByteArray(300, 'x') << 20 << true << true << true;
-    QTest::newRow("no row under the press") << "IBM"
-                                            << "IBM" << headline << 20 << false << false << false;
+    QTest::newRow("symbol of a linked row") << true << false << "IBM" << headline << 20 << true << true << true;
+    QTest::newRow("last pixel of the symbol") << true << false << "IBM" << headline << 64 << true << true << true;
+    QTest::newRow("further right only selects") << true << false << "IBM" << headline << 65 << true << false << true;
+    QTest::newRow("row without a link") << false << false << "IBM" << headline << 20 << true << false << false;
+    QTest::newRow("row without a link, further right")
+        << false << false << "IBM" << headline << 300 << true << false << true;
+    QTest::newRow("same symbol and headline as an earlier row")
+        << true << true << "IBM" << headline << 20 << true << true << true;
+    QTest::newRow("without a link beside a linked twin")
+        << false << true << "IBM" << headline << 20 << true << false << false;
+    QTest::newRow("long symbol") << true << false << "ABCDEFGH" << headline << 20 << true << true << true;
+    QTest::newRow("long headline") << true << false << "IBM" << QByteArray(300, 'x') << 20 << true << true << true;
+    QTest::newRow("no row under the press") << true << false << "IBM" << headline << 20 << false << false << false;
 }
 
 void RowListTest::press()
 {
-    QFETCH(QString, stored);
+    QFETCH(bool, linked);
+    QFETCH(bool, twin);
     QFETCH(QString, symbol);
     QFETCH(QByteArray, text);
     QFETCH(int, x);
@@ -269,14 +266,18 @@ void RowListTest::press()
     QFETCH(bool, selects);
     CGuiFixture f;
     const std::string url = "http://127.0.0.1:8642/news/ibm/1.html";
-    if (!stored.isEmpty()) {
-        // What the headline job stores: the value of the headline it read, at most 255 bytes of it.
-        const std::string bytes = text.left(255).toStdString();
-        QVERIFY(f.db.Execute(Sql::kNewsInsert, {stored.toStdString(), NewsValue(bytes), url}));
-    }
+    const std::string other = "http://127.0.0.1:8642/news/ibm/2.html";
+    // NEWS holds the headline under another link: the view opens the row's own, never a looked-up one.
+    const std::string bytes = text.left(255).toStdString();
+    QVERIFY(f.db.Execute(Sql::kNewsInsert, {symbol.toStdString(), NewsValue(bytes), other}));
     CRowListView view(f.services);
-    view.Model().AppendRow(Row("OTHER", "first row"));
-    view.Model().AppendRow(Row(symbol.toStdString(), text.toStdString(), "9:30AM", "Reuters"));
+    CListRow first = twin ? Row(symbol.toStdString(), text.toStdString()) : Row("OTHER", "first row");
+    first.link = other;
+    view.Model().AppendRow(first);
+    CListRow row = Row(symbol.toStdString(), text.toStdString(), "9:30AM", "Reuters");
+    row.link = linked ? url : "";
+    view.Model().AppendRow(row);
+    QCOMPARE(view.Model().Link(1), row.link);
     Rendered(view);
     const int y = onRow ? RowMiddle(view, 1) : RowMiddle(view, 1) + 5 * view.rowHeight(1);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));

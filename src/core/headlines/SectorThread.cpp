@@ -426,6 +426,7 @@ bool CSectorThread::AddRow(IHeadlineList* list, std::string& lastSymbol, int& co
         row.source = *source;
     }
     row.image = colourCounter % 7;
+    row.link = m_url.Text();
     list->AppendRow(row);
     if (colourCounter == 7) {
         colourCounter = 0;

@@ -44,7 +44,7 @@ int CHeadlineListModel::RowCount() const
 
 void CHeadlineListModel::AppendRow(const CListRow& row)
 {
-    AppendTexts({row.symbol, row.time, row.headline, row.source}, row.image);
+    AppendTexts({row.symbol, row.time, row.headline, row.source}, row.image, row.link);
 }
 
 void CHeadlineListModel::DeleteAll()
@@ -57,10 +57,11 @@ void CHeadlineListModel::DeleteAll()
     endResetModel();
 }
 
-void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int image)
+void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int image, std::string link)
 {
     CRow row;
     row.image = image;
+    row.link = std::move(link);
     const std::size_t count = std::min(texts.size(), m_columns.size());
     for (std::size_t i = 0; i < count; ++i) {
         row.bytes.push_back(texts[i]);
@@ -84,6 +85,11 @@ const std::string& CHeadlineListModel::Text(int row, int column) const
 int CHeadlineListModel::Image(int row) const
 {
     return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].image : -1;
+}
+
+const std::string& CHeadlineListModel::Link(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].link : kNoText;
 }
 
 int CHeadlineListModel::rowCount(const QModelIndex& parent) const

@@ -34,10 +34,12 @@ public:
     void DeleteAll() override;
 
     // Appends a row whose column i shows texts[i]; texts beyond the last column are dropped.
-    void AppendTexts(const std::vector<std::string>& texts, int image);
+    void AppendTexts(const std::vector<std::string>& texts, int image, std::string link = {});
     // The bytes of one cell; empty for a cell never filled.
     const std::string& Text(int row, int column) const;
     int Image(int row) const;
+    // The row's own article address; empty for a row without one.
+    const std::string& Link(int row) const;
     const std::vector<CListColumn>& Columns() const { return m_columns; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -52,6 +54,7 @@ private:
         std::vector<std::string> bytes;
         std::vector<QString> shown;
         int image = 0;
+        std::string link;
     };
 
     std::vector<CListColumn> m_columns;

@@ -3,14 +3,9 @@
 #include <QMouseEvent>
 
 #include "gui/app/GuiServices.h"
-#include "core/headlines/NewsValue.h"
 #include "gui/views/HeadlineLists.h"
 
 namespace {
-// The bytes the lookup reads back of a row's symbol and headline.
-constexpr std::size_t kSymbolRead = 7;
-constexpr std::size_t kHeadlineRead = 255;
-
 std::vector<CListColumn> HeadlineColumns()
 {
     std::vector<CListColumn> columns{
@@ -53,13 +48,15 @@ bool CRowListView::PressReachesList(QMouseEvent* event)
     if (point.x() >= kSymbolEdge) {
         return true;
     }
-    const std::string symbol = Model().Text(index.row(), 0).substr(0, kSymbolRead);
-    const std::string headline = Model().Text(index.row(), 2).substr(0, kHeadlineRead);
-    const std::vector<std::string> urls =
-        m_services.db.ReadTexts(Sql::kNewsLookup, {symbol, NewsValue(headline)}, 3, Sql::kUrlCapacity);
-    if (urls.empty()) {
+    return OpenRowArticle(index.row());
+}
+
+bool CRowListView::OpenRowArticle(int row)
+{
+    const std::string& link = Model().Link(row);
+    if (link.empty()) {
         return false;
     }
-    m_services.openArticle(urls.front());
+    m_services.openArticle(link);
     return true;
 }

@@ -4,7 +4,7 @@
 
 struct CGuiServices;
 
-// The headline view. A press on a row's symbol opens the row's headline page in the web window.
+// The headline view. A press on a row's symbol opens that row's own article in the web window.
 class CRowListView : public CRowListViewEx
 {
     Q_OBJECT
@@ -16,6 +16,8 @@ public:
     ~CRowListView() override;
     // Makes this view's list the main headline list.
     void OnInitialUpdate();
+    // Shows the row's article; false, and nothing opened, for a row without a link.
+    bool OpenRowArticle(int row);
 
 protected:
     bool PressReachesList(QMouseEvent* event) override;
