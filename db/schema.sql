@@ -6,7 +6,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '2');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '3');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -27,7 +27,11 @@ CREATE TABLE NewsSource (
 
 CREATE TABLE Notification (
     sector TEXT COLLATE NOCASE,
-    phrase TEXT COLLATE NOCASE
+    phrase TEXT COLLATE NOCASE,
+    MatchCase INTEGER DEFAULT 0,
+    WholeWord INTEGER DEFAULT 0,
+    Regex INTEGER DEFAULT 0,
+    Sound TEXT DEFAULT ''
 );
 
 CREATE TABLE Custom (

@@ -106,3 +106,26 @@ TEST(SchemaMigrations, FileThatIsNotADatabaseFails)
     EXPECT_EQ(outcome.result, EMigration::Failed);
     EXPECT_NE(outcome.error.find("not a database"), std::string::npos) << outcome.error;
 }
+
+TEST_F(OlderDatabase, PhrasesGainTheirOptionsWithTheOldRuleAsDefault)
+{
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    // Run again from before the step, as after a start cut off before the version row was written.
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '2' WHERE Name = 'Version'"));
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    EXPECT_EQ(CountRows(db, "Notification"), 1);
+
+    char sector[32] = {}, phrase[32] = {}, matchCase[8] = {}, wholeWord[8] = {}, regex[8] = {}, sound[8] = {"x"};
+    ASSERT_TRUE(db.Execute("SELECT sector, phrase, MatchCase, WholeWord, Regex, Sound FROM Notification"));
+    ASSERT_TRUE(db.BindText(1, sector, sizeof sector) && db.BindText(2, phrase, sizeof phrase) &&
+                db.BindText(3, matchCase, sizeof matchCase) && db.BindText(4, wholeWord, sizeof wholeWord) &&
+                db.BindText(5, regex, sizeof regex) && db.BindText(6, sound, sizeof sound));
+    ASSERT_TRUE(db.Fetch());
+    EXPECT_STREQ(sector, "Technology");
+    EXPECT_STREQ(phrase, "merger");
+    EXPECT_STREQ(matchCase, "0");
+    EXPECT_STREQ(wholeWord, "0");
+    EXPECT_STREQ(regex, "0");
+    EXPECT_STREQ(sound, "");
+    EXPECT_EQ(MigrateSchema(db, path, log).result, EMigration::UpToDate);
+}

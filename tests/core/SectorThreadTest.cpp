@@ -16,6 +16,7 @@
 #include "core/headlines/NewsValue.h"
 #include "core/headlines/SectorNames.h"
 #include "core/headlines/SectorThread.h"
+#include "core/headlines/SourceFilter.h"
 #include "core/storage/TableOps.h"
 
 namespace {
@@ -698,6 +699,77 @@ TEST(SectorThread, FailedInsertGivesUpThePageOnce)
     EXPECT_EQ(rig.Requests().size(), 2u);
     EXPECT_TRUE(rig.journal.entries.empty());
     EXPECT_EQ(rig.NewsRows(), 0);
+}
+
+TEST(SectorThread, PhraseOptionsSourceUseAndAlertsOutsideTheWindow)
+{
+    struct CAlertRecorder : IAlertNotifier
+    {
+        void Alert(const CAlert& alert) override
+        {
+            alerts.push_back((alert.kind == CAlert::EKind::Custom ? "custom " : "phrase ") + alert.symbol + "|" +
+                             alert.phrase + "|" + alert.headline + "|" + alert.provider + "|" + alert.link);
+        }
+        std::vector<std::string> alerts;
+    };
+    struct CUseCase
+    {
+        const char* name;
+        std::string sector;
+        ESourceUse use;
+        std::vector<std::string> journal;
+        std::vector<std::string> alerts;
+    };
+    const std::vector<CUseCase> cases = {
+        {"kept for reference: every headline, each phrase by its options and with its own sound",
+         "Technology",
+         ESourceUse::Reference,
+         {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound /sounds/own.wav",
+          "notify IBM IBM raises dividend", "sound Down.wav", "main IBM Wire merger talk",
+          "notify IBM Wire merger talk", "sound Down.wav", "main IBM ibm whole word"},
+         {"phrase IBM|div\\w+nd|IBM raises dividend|Reuters|http://news.example/1.html",
+          "phrase IBM|IBM|IBM raises dividend|Reuters|http://news.example/1.html",
+          "phrase IBM|merger|Wire merger talk|Muted Wire|http://news.example/2.html"}},
+        {"only the listed providers",
+         "Technology",
+         ESourceUse::Only,
+         {"main IBM Wire merger talk", "notify IBM Wire merger talk", "sound Down.wav"},
+         {"phrase IBM|merger|Wire merger talk|Muted Wire|http://news.example/2.html"}},
+        {"listed providers muted, also in the Custom bar",
+         "Custom",
+         ESourceUse::Muted,
+         {"custom IBM IBM raises dividend", "sound Notify.wav", "main IBM IBM raises dividend",
+          "notify IBM IBM raises dividend", "sound /sounds/own.wav", "notify IBM IBM raises dividend", "sound Down.wav",
+          "custom IBM ibm whole word", "sound Notify.wav", "main IBM ibm whole word"},
+         {"custom IBM||IBM raises dividend|Reuters|http://news.example/1.html",
+          "phrase IBM|div\\w+nd|IBM raises dividend|Reuters|http://news.example/1.html",
+          "phrase IBM|IBM|IBM raises dividend|Reuters|http://news.example/1.html",
+          "custom IBM||ibm whole word|AP|http://news.example/3.html"}},
+    };
+    for (const CUseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHeadlineRig rig;
+        CAlertRecorder recorder;
+        rig.context.alerts = &recorder;
+        rig.SetPrefsSector(c.sector);
+        rig.AddSecurities(c.sector, {"IBM"});
+        CEntry wire = At("Wire merger talk");
+        wire.source = "Muted Wire";
+        CEntry ap = At("ibm whole word");
+        ap.source = "AP";
+        rig.SetPage("ibm", QuotePage({At("IBM raises dividend"), wire, ap}));
+        AddPhraseRule(rig.core.db, c.sector, {"div\\w+nd", {false, false, true}, "/sounds/own.wav"});
+        AddPhraseRule(rig.core.db, c.sector, {"IBM", {true, true, false}, ""});
+        AddPhraseRule(rig.core.db, c.sector, {"merger", {}, ""});
+        rig.core.db.Execute(Sql::kSourceInsert, {"Wire"});
+        WriteSourceUse(rig.core.profile, c.use);
+
+        ASSERT_TRUE(rig.RunPages(1));
+        EXPECT_EQ(rig.journal.entries, c.journal);
+        EXPECT_EQ(recorder.alerts, c.alerts);
+        // Hidden or not, every headline is stored, so it is not taken as new again.
+        EXPECT_EQ(rig.NewsRows(), 3);
+    }
 }
 
 TEST(SectorNames, CustomInAnyLetterCase)

@@ -2,6 +2,7 @@
 
 #include "core/app/Job.h"
 #include "core/app/Settings.h"
+#include "core/ports/IAlertNotifier.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IHeadlineList.h"
 #include "core/ports/IProfile.h"
@@ -29,6 +30,7 @@ struct CJobContext
     IHeadlineLists& lists;
     IJobControl& jobs;
     const CSettings& settings;
+    IAlertNotifier* alerts = nullptr; // null: alerts stay in the bars
 
     CPageSessionServices SessionServices() const
     {

@@ -264,14 +264,15 @@ void CSectorThread::LoadPhrases()
     if (phraseSector.empty()) {
         phraseSector = m_context.db.ReadPrefsSector();
     }
-    m_phrases = m_context.db.ReadTexts(Sql::kPhrasesForJob, {phraseSector}, 2, Sql::kPhraseCapacity);
+    m_phrases = LoadPhraseRules(m_context.db, phraseSector, m_context.log);
     m_phraseCursor = 0;
     m_state = 4;
 }
 
 void CSectorThread::LoadSources()
 {
-    m_sources = m_context.db.ReadTexts(Sql::kSourcesForJob, {}, 1, Sql::kSourceCapacity);
+    m_sources = CSourceFilter(ReadSourceUse(m_context.profile),
+                              m_context.db.ReadTexts(Sql::kSourcesForJob, {}, 1, Sql::kSourceCapacity));
     m_state = 5;
 }
 
@@ -372,13 +373,18 @@ void CSectorThread::StoreHeadline()
         m_state = 5;
         return;
     }
-    m_state = m_custom ? 24 : 25;
+    // A muted provider's headline stays stored, so it counts as seen, but is shown nowhere.
+    m_state = !m_sources.Shows(m_source.Text()) ? 9 : m_custom ? 24 : 25;
 }
 
 void CSectorThread::AddCustomRow()
 {
     if (AddRow(m_context.lists.CustomList(), m_lastCustomSymbol, m_counters.customColour, m_headline.Text(), nullptr)) {
         m_context.sound.PlaySync("Notify.wav");
+        if (m_context.alerts) {
+            m_context.alerts->Alert(
+                {CAlert::EKind::Custom, m_symbol, "", m_headline.Text(), m_source.Text(), m_url.Text()});
+        }
     }
     m_state = 25;
 }
@@ -394,11 +400,15 @@ void CSectorThread::AddMainRow()
 void CSectorThread::MatchPhrases()
 {
     const std::string found = m_headline.Text();
-    const std::string lowered = LowerCase(found);
     for (; m_phraseCursor < m_phrases.size(); ++m_phraseCursor) {
-        if (lowered.find(LowerCase(m_phrases[m_phraseCursor])) != std::string::npos) {
+        const CPhraseRule& rule = m_phrases[m_phraseCursor];
+        if (rule.Matches(found, m_context.log)) {
             if (AddRow(m_context.lists.NotifyList(), m_lastNotifySymbol, m_counters.notifyColour, found, nullptr)) {
-                m_context.sound.PlaySync("Down.wav");
+                m_context.sound.PlaySync(rule.sound.empty() ? "Down.wav" : rule.sound);
+                if (m_context.alerts) {
+                    m_context.alerts->Alert(
+                        {CAlert::EKind::Phrase, m_symbol, rule.phrase, found, m_source.Text(), m_url.Text()});
+                }
             }
         }
     }

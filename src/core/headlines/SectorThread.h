@@ -7,6 +7,8 @@
 
 #include "core/app/Job.h"
 #include "core/headlines/HeadlineCounters.h"
+#include "core/headlines/PhraseRules.h"
+#include "core/headlines/SourceFilter.h"
 
 struct CJobContext;
 class CPageSession;
@@ -94,8 +96,8 @@ private:
 
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;
-    std::vector<std::string> m_phrases;
-    std::vector<std::string> m_sources; // loaded at set-up; every headline is taken whatever its source
+    std::vector<CPhraseRule> m_phrases;
+    CSourceFilter m_sources; // loaded at set-up
     std::size_t m_securityCursor = 0;
     std::size_t m_phraseCursor = 0;
 

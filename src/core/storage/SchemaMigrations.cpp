@@ -16,8 +16,7 @@ bool HasColumn(CDbConnection& db, const std::string& table, const std::string& c
     return db.Probe("SELECT " + column + " FROM " + table + " WHERE 1 = 0");
 }
 
-[[maybe_unused]] bool AddColumnIfMissing(CDbConnection& db, const std::string& table,
-                                         const std::string& columnDefinition)
+bool AddColumnIfMissing(CDbConnection& db, const std::string& table, const std::string& columnDefinition)
 {
     std::string column = columnDefinition.substr(0, columnDefinition.find(' '));
     return HasColumn(db, table, column) || db.Execute("ALTER TABLE " + table + " ADD COLUMN " + columnDefinition);
@@ -68,6 +67,14 @@ const CMigrationStep kSteps[] = {
              }
          }
          return true;
+     }},
+    {3, "phrase options",
+     [](CDbConnection& db) {
+         // The defaults are the plain rule every older phrase was matched with.
+         return AddColumnIfMissing(db, "Notification", "MatchCase INTEGER DEFAULT 0") &&
+                AddColumnIfMissing(db, "Notification", "WholeWord INTEGER DEFAULT 0") &&
+                AddColumnIfMissing(db, "Notification", "Regex INTEGER DEFAULT 0") &&
+                AddColumnIfMissing(db, "Notification", "Sound TEXT DEFAULT ''");
      }},
 };
 

@@ -21,6 +21,7 @@ constexpr int kUrlCapacity = 256;
 constexpr int kPrefsStringCapacity = 64;
 constexpr int kSourceCapacity = 128;
 constexpr int kPhraseCapacity = 256;
+constexpr int kPhraseSoundCapacity = 1024;
 constexpr int kSymbolCapacity = 16;
 constexpr int kSectorCapacity = 32;
 constexpr int kSectorUrlCapacity = 32;
@@ -60,6 +61,14 @@ constexpr CStatement kPhrasesForJob{"SELECT * FROM Notification WHERE sector = ?
 constexpr CStatement kPhrasesForList{"SELECT phrase FROM Notification WHERE sector = ?", EConnection::Secondary};
 constexpr CStatement kPhraseDelete{"DELETE FROM Notification WHERE sector = ? AND phrase = ?", EConnection::Secondary};
 constexpr CStatement kPhraseInsert{"INSERT INTO Notification (sector, phrase) VALUES (?, ?)", EConnection::Secondary};
+// The phrase with its options: Match case, Whole word and Regular expression are 0 or 1, the sound a file name.
+constexpr CStatement kPhraseRulesForJob{
+    "SELECT phrase, MatchCase, WholeWord, Regex, Sound FROM Notification WHERE sector = ?", EConnection::Primary};
+constexpr CStatement kPhraseRulesForList{
+    "SELECT phrase, MatchCase, WholeWord, Regex, Sound FROM Notification WHERE sector = ?", EConnection::Secondary};
+constexpr CStatement kPhraseRuleInsert{
+    "INSERT INTO Notification (sector, phrase, MatchCase, WholeWord, Regex, Sound) VALUES (?, ?, ?, ?, ?, ?)",
+    EConnection::Secondary};
 
 // Custom
 constexpr CStatement kCustomForJob{"SELECT Security FROM Custom", EConnection::Primary};

@@ -27,6 +27,30 @@ bool AddPhrase(CDatabase& db, const std::string& sector, const std::string& phra
     return db.Execute(Sql::kPhraseInsert, {sector, phrase});
 }
 
+std::vector<CPhraseListItem> FillPhraseRuleList(CDatabase& db, const std::string& sector)
+{
+    std::vector<CPhraseListItem> items;
+    const auto rows = db.ReadRows(Sql::kPhraseRulesForList, {sector}, {1, 2, 3, 4, 5},
+                                  {Sql::kPhraseCapacity, 8, 8, 8, Sql::kPhraseSoundCapacity});
+    for (const auto& row : rows) {
+        CPhraseListItem item;
+        item.phrase = row[0];
+        item.options.matchCase = !row[1].empty() && row[1] != "0";
+        item.options.wholeWord = !row[2].empty() && row[2] != "0";
+        item.options.regex = !row[3].empty() && row[3] != "0";
+        item.sound = row[4];
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+bool AddPhraseRule(CDatabase& db, const std::string& sector, const CPhraseListItem& item)
+{
+    return db.Execute(Sql::kPhraseRuleInsert, {sector, item.phrase, std::int32_t(item.options.matchCase ? 1 : 0),
+                                               std::int32_t(item.options.wholeWord ? 1 : 0),
+                                               std::int32_t(item.options.regex ? 1 : 0), item.sound});
+}
+
 bool DeletePhrase(CDatabase& db, const std::string& sector, const std::string& phrase)
 {
     return db.Execute(Sql::kPhraseDelete, {sector, phrase});

@@ -3,11 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "core/headlines/PhraseMatcher.h"
+
 class CDatabase;
 struct CHeadlineSource;
 
 // The small table operations the dialogs and the directory jobs share. The fill operations return what a
 // list shows; the window puts it in its own control.
+
+// A phrase as the Notification dialog lists it.
+struct CPhraseListItem
+{
+    std::string phrase;
+    CPhraseOptions options;
+    std::string sound;
+};
 
 struct CCustomListItem
 {
@@ -20,6 +30,8 @@ bool AddSecurityRow(CDatabase& db, const std::string& sector, const std::string&
                     const std::string& security);
 std::vector<std::string> FillPhraseList(CDatabase& db, const std::string& sector);
 bool AddPhrase(CDatabase& db, const std::string& sector, const std::string& phrase);
+std::vector<CPhraseListItem> FillPhraseRuleList(CDatabase& db, const std::string& sector);
+bool AddPhraseRule(CDatabase& db, const std::string& sector, const CPhraseListItem& item);
 bool DeletePhrase(CDatabase& db, const std::string& sector, const std::string& phrase);
 std::vector<std::string> FillNewsSourceList(CDatabase& db);
 bool DeleteNewsSource(CDatabase& db, const std::string& source);
