@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+class CLogFile;
+
+// How long the gate keeps requests apart, in milliseconds. Loopback hosts (127.0.0.0/8, localhost, ::1) are the
+// bundled site and the tests' servers.
+struct CGateRules
+{
+    std::int64_t hostIntervalMs = 1000;     // between two requests to one host
+    std::int64_t sameUrlIntervalMs = 60000; // before the same address is asked again
+    std::int64_t loopbackHostIntervalMs = 0;
+    std::int64_t loopbackSameUrlIntervalMs = 0;
+};
+
+// The one place that decides when a request may leave, for every job: per host a minimum interval, per address
+// a minimum interval, a pause for as long as a 429 or 503 answer's Retry-After says, and an exponential back-off
+// with jitter after failures (from 5 s, doubling, at most 15 minutes), ended by the next answer that is not a
+// failure. It logs one line when a host's state changes (paused, backing off, back), never one per request.
+// Callers ask EarliestFor before a request, call NoteSent when it leaves and NoteAnswer when it ends.
+// Not thread-safe: one owner (the UI thread) uses it.
+class CPolitenessGate
+{
+public:
+    static constexpr std::int64_t kFirstBackOffMs = 5000;
+    static constexpr std::int64_t kMaxBackOffMs = 15 * 60 * 1000;
+    static constexpr std::int64_t kMaxPauseMs = 24 * 60 * 60 * 1000; // a Retry-After further out is cut to this
+
+    enum class EHostState
+    {
+        Open,
+        Paused,    // a Retry-After is being honoured
+        BackingOff // after failures
+    };
+
+    // clockMs: monotonic milliseconds. jitter: uniform in [0, 1). wallClockUtc: seconds since 1970 (to read a
+    // Retry-After date and to say the time of day in WaitText); empty means the system clock.
+    CPolitenessGate(CLogFile& log, std::function<std::int64_t()> clockMs, std::function<double()> jitter,
+                    CGateRules rules = {}, std::function<std::int64_t()> wallClockUtc = {});
+
+    void SetRules(const CGateRules& rules) { m_rules = rules; }
+    const CGateRules& Rules() const { return m_rules; }
+
+    // When a request for url may leave, on the gate's clock; at or before now means at once. sameUrlMinimumMs
+    // is the caller's own minimum between two requests for this address (a source's interval).
+    std::int64_t EarliestFor(const std::string& url, std::int64_t sameUrlMinimumMs = 0) const;
+    void NoteSent(const std::string& url);
+    // httpStatus 0: the request failed without an answer (no connection, time-out, name not resolved).
+    // retryAfter: the header's value as received, empty when there was none.
+    void NoteAnswer(const std::string& url, int httpStatus, const std::string& retryAfter);
+
+    // "Waiting for www.sec.gov until 14:05:10" (local time of day) while url must wait, else empty.
+    std::string WaitText(const std::string& url, std::int64_t sameUrlMinimumMs = 0) const;
+
+    EHostState StateOf(const std::string& url) const;
+
+    // The host part of url in lower case, without user, port or IPv6 brackets; url may lack the scheme.
+    static std::string HostOf(const std::string& url);
+    static bool IsLoopbackHost(const std::string& host);
+
+private:
+    struct CHost
+    {
+        bool sent = false;
+        std::int64_t lastSentMs = 0;
+        std::int64_t blockedUntilMs = 0;
+        EHostState state = EHostState::Open;
+        int failures = 0;
+    };
+
+    void Block(const std::string& host, CHost& state, EHostState to, std::int64_t untilMs, const std::string& why);
+    std::string TimeOfDay(std::int64_t gateMs) const;
+    std::int64_t WallNow() const;
+
+    CLogFile& m_log;
+    std::function<std::int64_t()> m_clockMs;
+    std::function<double()> m_jitter;
+    CGateRules m_rules;
+    std::function<std::int64_t()> m_wallClockUtc;
+    std::unordered_map<std::string, CHost> m_hosts;
+    std::unordered_map<std::string, std::int64_t> m_urlSentMs;
+};
