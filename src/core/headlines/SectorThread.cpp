@@ -4,7 +4,6 @@
 
 #include "core/app/JobCodes.h"
 #include "core/app/JobContext.h"
-#include "core/headlines/NewsValue.h"
 #include "core/headlines/SectorNames.h"
 #include "core/storage/Statements.h"
 #include "core/web/PageSession.h"
@@ -42,33 +41,19 @@ std::string CutTo(std::string text, std::size_t limit)
     return text;
 }
 
-// A symbol comes from the user or a directory page: anything but the plain characters is escaped so that it
-// cannot change the request.
-std::string QueryValue(const std::string& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 CSectorThread::CSectorThread(CJobContext& context, CHeadlineCounters& counters)
-    : m_context(context), m_counters(counters)
+    : m_context(context), m_counters(counters), m_store(context.db)
 {
 }
 
 CSectorThread::~CSectorThread() = default;
+
+int CSectorThread::State() const
+{
+    return m_state == EHeadlineState::ScanQuotePage ? static_cast<int>(m_scanner.State()) : static_cast<int>(m_state);
+}
 
 bool CSectorThread::WaitingForTransfer() const
 {
@@ -78,138 +63,47 @@ bool CSectorThread::WaitingForTransfer() const
 void CSectorThread::Step()
 {
     switch (m_state) {
-    case 0:
+    case EHeadlineState::SetUp:
         SetUp();
         break;
-    case 1:
+    case EHeadlineState::Connect:
         Connect();
         break;
-    case 2:
+    case EHeadlineState::LoadSecurities:
         LoadSecurities();
         break;
-    case 3:
+    case EHeadlineState::LoadPhrases:
         LoadPhrases();
         break;
-    case 4:
+    case EHeadlineState::LoadSources:
         LoadSources();
         break;
-    case 5:
+    case EHeadlineState::Request:
         RequestPage();
         break;
-    case 6:
+    case EHeadlineState::ReadPage:
         ReadPage();
         break;
-
-    // The scan: one character per step. Each of these states ends with the end-of-page rule.
-    case 7:
-        if (At("Change Display [", 16)) {
-            m_state = 8;
-        }
-        Advance(1);
-        EndOfPageRule();
+    case EHeadlineState::ScanQuotePage:
+        ScanQuotePage();
         break;
-    case 8:
-        if (m_page[m_scan] == ']') {
-            m_state = 9;
-        }
-        Advance(1);
-        EndOfPageRule();
-        break;
-    case 9:
-        if (At("href=", 5)) {
-            // Past the opening quote as well.
-            Advance(6);
-            m_remaining -= 5;
-            m_url.Start();
-            m_state = 10;
-        } else {
-            Advance(1);
-        }
-        EndOfPageRule();
-        break;
-    case 10:
-        if (m_page[m_scan] == '"') {
-            // Past the '>' that closes the link tag as well.
-            Advance(2);
-            m_headline.Start();
-            m_state = 11;
-        } else {
-            m_url.Append(m_page[m_scan]);
-            Advance(1);
-        }
-        EndOfPageRule();
-        break;
-    case 11: {
-        const char c = m_page[m_scan];
-        if (c == '<') {
-            m_state = 12;
-        } else if (c == '\'' || c == '"') {
-            Advance(1);
-        } else {
-            m_headline.Append(c);
-            Advance(1);
-        }
-        EndOfPageRule();
-        break;
-    }
-    case 12:
-        if (At("<b>", 3)) {
-            Advance(3);
-            m_remaining -= 2;
-            m_source.Start();
-            m_state = 13;
-        } else {
-            Advance(1);
-        }
-        EndOfPageRule();
-        break;
-    case 13:
-        if (m_page[m_scan] == '<') {
-            m_state = 14;
-        } else {
-            m_source.Append(m_page[m_scan]);
-            Advance(1);
-        }
-        EndOfPageRule();
-        break;
-    case 14:
-        if (m_page[m_scan] == '(') {
-            m_time.Start();
-            m_state = 15;
-        }
-        Advance(1);
-        EndOfPageRule();
-        break;
-    case 15:
-        if (m_page[m_scan] == ')') {
-            // Only headlines with a time of day are today's; the first one without ends the page.
-            m_state = HasTimeOfDay() ? 18 : 5;
-        } else {
-            m_time.Append(m_page[m_scan]);
-            Advance(1);
-        }
-        EndOfPageRule();
-        break;
-
-    case 18:
+    case EHeadlineState::NewsValue:
         ComputeNewsValue();
         break;
-    case 21:
+    case EHeadlineState::LookUp:
         LookUpHeadline();
         break;
-    case 22:
+    case EHeadlineState::Store:
         StoreHeadline();
         break;
-    case 24:
+    case EHeadlineState::CustomRow:
         AddCustomRow();
         break;
-    case 25:
+    case EHeadlineState::MainRow:
         AddMainRow();
         break;
-    case 23:
+    case EHeadlineState::MatchPhrases:
         MatchPhrases();
-        break;
-    default:
         break;
     }
 }
@@ -227,13 +121,13 @@ void CSectorThread::SetUp()
         m_session = std::make_unique<CPageSession>(CutTo(m_sector + " Sector Thread", kFieldLimit),
                                                    m_context.SessionServices());
     }
-    m_state = 1;
+    m_state = EHeadlineState::Connect;
 }
 
 void CSectorThread::Connect()
 {
     m_session->Connect("http://" + m_context.settings.quoteHost);
-    m_state = 2;
+    m_state = EHeadlineState::LoadSecurities;
 }
 
 void CSectorThread::LoadSecurities()
@@ -246,14 +140,14 @@ void CSectorThread::LoadSecurities()
     }
     m_securityCursor = 0;
     if (!m_securities.empty()) {
-        m_state = 3;
+        m_state = EHeadlineState::LoadPhrases;
         return;
     }
     m_context.prompter.Message(m_custom
                                    ? "No securities found in the Database. Add securities into the Custom Dialog first."
                                    : "Cannot Proceed. No securities found in the Database.",
                                EPromptIcon::Stop);
-    m_state = 0;
+    m_state = EHeadlineState::SetUp;
     m_context.jobs.SetJobCode(kJobNone);
 }
 
@@ -266,21 +160,22 @@ void CSectorThread::LoadPhrases()
     }
     m_phrases = LoadPhraseRules(m_context.db, phraseSector, m_context.log);
     m_phraseCursor = 0;
-    m_state = 4;
+    m_state = EHeadlineState::LoadSources;
 }
 
 void CSectorThread::LoadSources()
 {
-    m_sources = CSourceFilter(ReadSourceUse(m_context.profile),
-                              m_context.db.ReadTexts(Sql::kSourcesForJob, {}, 1, Sql::kSourceCapacity));
-    m_state = 5;
+    m_providers = CSourceFilter(ReadSourceUse(m_context.profile),
+                                m_context.db.ReadTexts(Sql::kSourcesForJob, {}, 1, Sql::kSourceCapacity));
+    m_headlineSources = {DefaultHeadlineSources().front()};
+    m_state = EHeadlineState::Request;
 }
 
 void CSectorThread::RequestPage()
 {
     if (!m_session->FetchPending()) {
         if (m_securities.empty()) {
-            m_state = 0;
+            m_state = EHeadlineState::SetUp;
             return;
         }
         if (m_securityCursor >= m_securities.size()) {
@@ -289,16 +184,17 @@ void CSectorThread::RequestPage()
         m_symbol = m_securities[m_securityCursor++];
         m_symbolStatusText = " " + m_symbol;
         m_context.status.SetPaneText(1, m_symbolStatusText);
-        m_symbol = LowerCase(m_symbol);
-        m_requestUrl = "http://" + m_context.settings.quoteHost + "/q?s=" + QueryValue(m_symbol) + "&d=t";
+        m_source = &m_headlineSources.front();
+        // The quote page is asked for by the lower-case symbol.
+        m_requestUrl = ExpandSourceUrl(m_source->urlTemplate, LowerCase(m_symbol), m_context.settings.quoteHost);
         m_session->BeginFetch(m_requestUrl);
     }
     if (!m_session->FetchFinished()) {
         return;
     }
-    // A failed request leaves the state at 5: the next step asks for the next security's page.
+    // A failed request leaves the state at Request: the next step asks for the next page.
     if (m_session->EndFetch()) {
-        m_state = 6;
+        m_state = EHeadlineState::ReadPage;
     }
 }
 
@@ -308,135 +204,126 @@ void CSectorThread::ReadPage()
     m_pagesReadText = std::to_string(m_counters.pagesRead) + " Pages Read";
     m_context.status.SetPaneText(2, m_pagesReadText);
     std::memset(m_page.get(), 0, kPageSize);
-    m_remaining = m_session->Read(m_page.get(), kPageSize);
-    m_scan = 0;
-    m_state = 7;
+    const int length = m_session->Read(m_page.get(), kPageSize);
+    m_scanner.Start(m_page.get(), length);
+    m_state = EHeadlineState::ScanQuotePage;
 }
 
-bool CSectorThread::At(const char* text, int length) const
+void CSectorThread::ScanQuotePage()
 {
-    // Compared with case; the page's terminating zero differs from every character of text, so the
-    // comparison ends there at the latest.
-    const char* here = m_page.get() + m_scan;
-    for (int i = 0; i < length; ++i) {
-        if (here[i] != text[i]) {
-            return false;
+    switch (m_scanner.Step()) {
+    case EQuoteStep::Scanning:
+        break;
+    case EQuoteStep::PageEnd:
+        m_state = EHeadlineState::Request;
+        break;
+    case EQuoteStep::Item:
+        // Only headlines with a time of day are today's; the first one without ends the page.
+        if (!m_scanner.Item().hasTimeOfDay) {
+            m_state = EHeadlineState::Request;
+            break;
         }
+        m_entry.item = m_scanner.Item();
+        m_state = EHeadlineState::NewsValue;
+        break;
     }
-    return true;
-}
-
-void CSectorThread::Advance(int count)
-{
-    // The last byte of the buffer is always the zero after the text; the scan never passes it.
-    m_scan += count;
-    if (m_scan > kPageSize - 1) {
-        m_scan = kPageSize - 1;
-    }
-}
-
-bool CSectorThread::HasTimeOfDay() const
-{
-    // "am" or "pm", in lower case, anywhere in the time text.
-    for (const char* p = m_time.text; p[0] && p[1]; ++p) {
-        if ((p[0] == 'a' || p[0] == 'p') && p[1] == 'm') {
-            return true;
-        }
-    }
-    return false;
-}
-
-void CSectorThread::EndOfPageRule()
-{
-    // The count runs a few characters off the true rest of the page, so the scan stops short of its end.
-    if (m_remaining < 10) {
-        m_state = 5;
-    }
-    --m_remaining;
 }
 
 void CSectorThread::ComputeNewsValue()
 {
-    m_newsValue = NewsValue(m_headline.Text());
-    m_state = 21;
+    m_entry = CHeadlineStore::MakeEntry(UpperCase(m_symbol), m_entry.item, m_source->name, ESeenRule::QuotePage);
+    m_state = EHeadlineState::LookUp;
 }
 
 void CSectorThread::LookUpHeadline()
 {
-    m_state = m_context.db.Exists(Sql::kNewsLookup, {m_symbol, m_newsValue}) ? 5 : 22;
+    if (!m_store.IsSeen(m_entry)) {
+        m_state = EHeadlineState::Store;
+        return;
+    }
+    // Quote pages list the newest first: the first known headline ends the page.
+    m_state = EHeadlineState::Request;
 }
 
 void CSectorThread::StoreHeadline()
 {
     // A headline that cannot be stored is shown nowhere; the page is given up so the insert is not retried.
-    if (!m_context.db.Execute(Sql::kNewsInsert, {m_symbol, m_newsValue, m_url.Text()})) {
-        m_state = 5;
+    if (!m_store.Store(m_entry, true)) {
+        m_state = EHeadlineState::Request;
         return;
     }
     // A muted provider's headline stays stored, so it counts as seen, but is shown nowhere.
-    m_state = !m_sources.Shows(m_source.Text()) ? 9 : m_custom ? 24 : 25;
+    if (!m_providers.Shows(m_entry.item.provider)) {
+        NextItem();
+        return;
+    }
+    m_state = m_custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
 }
 
 void CSectorThread::AddCustomRow()
 {
-    if (AddRow(m_context.lists.CustomList(), m_lastCustomSymbol, m_counters.customColour, m_headline.Text(), nullptr)) {
+    if (AddRow(m_context.lists.CustomList(), m_lastCustomSymbol, m_counters.customColour, false)) {
         m_context.sound.PlaySync("Notify.wav");
-        if (m_context.alerts) {
-            m_context.alerts->Alert(
-                {CAlert::EKind::Custom, m_symbol, "", m_headline.Text(), m_source.Text(), m_url.Text()});
-        }
+        Tell(CAlert::EKind::Custom, "");
     }
-    m_state = 25;
+    m_state = EHeadlineState::MainRow;
 }
 
 void CSectorThread::AddMainRow()
 {
     // With no headline window open the headline stays stored and is shown nowhere.
-    const std::string source = m_source.Text();
-    AddRow(m_context.lists.MainList(), m_lastMainSymbol, m_counters.mainColour, m_headline.Text(), &source);
-    m_state = 23;
+    AddRow(m_context.lists.MainList(), m_lastMainSymbol, m_counters.mainColour, true);
+    m_state = EHeadlineState::MatchPhrases;
 }
 
 void CSectorThread::MatchPhrases()
 {
-    const std::string found = m_headline.Text();
     for (; m_phraseCursor < m_phrases.size(); ++m_phraseCursor) {
         const CPhraseRule& rule = m_phrases[m_phraseCursor];
-        if (rule.Matches(found, m_context.log)) {
-            if (AddRow(m_context.lists.NotifyList(), m_lastNotifySymbol, m_counters.notifyColour, found, nullptr)) {
+        if (rule.Matches(m_entry.item.headline, m_context.log)) {
+            if (AddRow(m_context.lists.NotifyList(), m_lastNotifySymbol, m_counters.notifyColour, false)) {
                 m_context.sound.PlaySync(rule.sound.empty() ? "Down.wav" : rule.sound);
-                if (m_context.alerts) {
-                    m_context.alerts->Alert(
-                        {CAlert::EKind::Phrase, m_symbol, rule.phrase, found, m_source.Text(), m_url.Text()});
-                }
+                Tell(CAlert::EKind::Phrase, rule.phrase);
             }
         }
     }
     m_phraseCursor = 0;
-    m_state = 9;
+    NextItem();
 }
 
-bool CSectorThread::AddRow(IHeadlineList* list, std::string& lastSymbol, int& colourCounter,
-                           const std::string& headline, const std::string* source)
+void CSectorThread::NextItem()
+{
+    m_state = EHeadlineState::ScanQuotePage;
+}
+
+void CSectorThread::Tell(CAlert::EKind kind, const std::string& phrase)
+{
+    if (m_context.alerts) {
+        const CHeadlineItem& item = m_entry.item;
+        m_context.alerts->Alert({kind, UpperCase(m_symbol), phrase, item.headline, item.provider, item.link});
+    }
+}
+
+bool CSectorThread::AddRow(IHeadlineList* list, std::string& lastSymbol, int& colourCounter, bool withSource)
 {
     if (!list) {
         return false;
     }
-    m_symbol = UpperCase(m_symbol);
+    const std::string symbol = UpperCase(m_symbol);
     // Rows of one symbol in a row share a marker colour.
-    if (m_symbol != lastSymbol) {
+    if (symbol != lastSymbol) {
         ++colourCounter;
-        lastSymbol = m_symbol;
+        lastSymbol = symbol;
     }
     CListRow row;
-    row.symbol = m_symbol;
-    row.time = m_time.Text();
-    row.headline = headline;
-    if (source) {
-        row.source = *source;
+    row.symbol = symbol;
+    row.time = m_entry.item.timeText;
+    row.headline = m_entry.item.headline;
+    if (withSource) {
+        row.source = m_entry.item.provider;
     }
     row.image = colourCounter % 7;
-    row.link = m_url.Text();
+    row.link = m_entry.item.link;
     list->AppendRow(row);
     if (colourCounter == 7) {
         colourCounter = 0;

@@ -1,21 +1,45 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/Job.h"
 #include "core/headlines/HeadlineCounters.h"
+#include "core/headlines/HeadlineItem.h"
+#include "core/headlines/HeadlineSource.h"
+#include "core/headlines/HeadlineStore.h"
 #include "core/headlines/PhraseRules.h"
+#include "core/headlines/QuotePageScanner.h"
 #include "core/headlines/SourceFilter.h"
+#include "core/ports/IAlertNotifier.h"
 
 struct CJobContext;
 class CPageSession;
 class IHeadlineList;
 
-// The headline job: visits the quote headline page of every security of one sector (or of the Custom list)
-// over and over, scans each page one character per step, stores the headlines not seen before in NEWS and
+// The headline job's states. While a quote page is scanned the job reports the scanner's own state (7 to 15).
+enum class EHeadlineState : int
+{
+    SetUp = 0,
+    Connect = 1,
+    LoadSecurities = 2,
+    LoadPhrases = 3,
+    LoadSources = 4,
+    Request = 5,
+    ReadPage = 6,
+    ScanQuotePage = 7,
+    NewsValue = 18,
+    LookUp = 21,
+    Store = 22,
+    MatchPhrases = 23,
+    CustomRow = 24,
+    MainRow = 25,
+};
+
+// The headline job: visits the headline page of every security of one sector (or of the Custom list) over and
+// over, hands each page to its scanner, and takes the items one per step: looks each up, stores the unseen,
 // shows them in the headline lists, with the alert rows and sounds. Set-up runs from state 0.
 class CSectorThread : public CJob
 {
@@ -28,32 +52,10 @@ public:
     CSectorThread& operator=(const CSectorThread&) = delete;
 
     void Step() override;
-    int State() const override { return m_state; }
+    int State() const override;
     bool WaitingForTransfer() const override;
 
 private:
-    // A fixed, zero-terminated text field: a longer text is cut at the field and the rest is passed over.
-    template <int N> struct CTextField
-    {
-        char text[N] = {};
-        int length = 0;
-
-        void Start()
-        {
-            for (char& c : text) {
-                c = '\0';
-            }
-            length = 0;
-        }
-        void Append(char c)
-        {
-            if (length < N - 1) {
-                text[length++] = c;
-            }
-        }
-        std::string Text() const { return std::string(text); }
-    };
-
     void SetUp();
     void Connect();
     void LoadSecurities();
@@ -61,33 +63,32 @@ private:
     void LoadSources();
     void RequestPage();
     void ReadPage();
+    void ScanQuotePage();
+    void ComputeNewsValue();
     void LookUpHeadline();
     void StoreHeadline();
     void AddCustomRow();
     void AddMainRow();
     void MatchPhrases();
+
+    // The state after an item is done with: the rest of its page.
+    void NextItem();
+    // Tells the alert outside the window, when the program has a teller.
+    void Tell(CAlert::EKind kind, const std::string& phrase);
     // False when the list does not exist; then nothing changes.
-    bool AddRow(IHeadlineList* list, std::string& lastSymbol, int& colourCounter, const std::string& headline,
-                const std::string* source);
+    bool AddRow(IHeadlineList* list, std::string& lastSymbol, int& colourCounter, bool withSource);
 
-    bool At(const char* text, int length) const;
-    void Advance(int count);
-    void EndOfPageRule();
-    bool HasTimeOfDay() const;
-    void ComputeNewsValue();
-
-    // The scan's members first: they are touched at every step.
-    int m_state = 0;
-    int m_scan = 0; // index of the next page character to examine
-    int m_remaining = 0;
+    EHeadlineState m_state = EHeadlineState::SetUp;
+    CQuotePageScanner m_scanner;
     std::unique_ptr<char[]> m_page;
     CJobContext& m_context;
     CHeadlineCounters& m_counters;
+    CHeadlineStore m_store;
 
     std::string m_requestUrl;
     std::string m_pagesReadText;
     std::string m_sector;
-    std::string m_symbol;
+    std::string m_symbol; // as listed
     std::string m_symbolStatusText;
     std::string m_lastMainSymbol;
     std::string m_lastCustomSymbol;
@@ -97,14 +98,12 @@ private:
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;
     std::vector<CPhraseRule> m_phrases;
-    CSourceFilter m_sources; // loaded at set-up
+    CSourceFilter m_providers;                      // the News Source list's effect, loaded at set-up
+    std::vector<CHeadlineSource> m_headlineSources; // those that are on
     std::size_t m_securityCursor = 0;
     std::size_t m_phraseCursor = 0;
+    const CHeadlineSource* m_source = nullptr; // of the page being read
 
-    std::int32_t m_newsValue = 0;
+    CNewsEntry m_entry; // the item being looked up, stored and shown
     std::unique_ptr<CPageSession> m_session;
-    CTextField<256> m_headline;
-    CTextField<256> m_url;
-    CTextField<64> m_source;
-    CTextField<64> m_time;
 };
