@@ -2,12 +2,13 @@
 
 #include <string>
 
+#include "core/Version.h"
 #include "core/app/Settings.h"
 #include "core/ports/IPrompter.h"
 #include "core/ports/IWaitCursor.h"
 #include "core/web/PageSession.h"
 
-const char* const kThisVersion = "Version 1.10";
+const char* const kThisVersion = "Version " TALLYVANE_VERSION;
 
 namespace {
 

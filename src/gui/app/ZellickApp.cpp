@@ -20,6 +20,7 @@
 #include "gui/views/ViewSectorList.h"
 #include "gui/views/ViewSecurityList.h"
 #include "core/storage/SchemaMigrations.h"
+#include "core/Version.h"
 
 namespace {
 const QSize kFirstStartSize(1280, 860);
@@ -87,7 +88,7 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
       m_primary(m_log, m_settings.dbConnection, m_settings.dbPassword),
       m_secondary(m_log, m_settings.dbConnection, m_settings.dbPassword), m_db(m_primary, m_secondary),
       m_waker(std::make_unique<CWaker>()),
-      m_ownSound(m_options.sound ? nullptr : std::make_unique<CQtSoundPlayer>(*m_waker)),
+      m_ownSound(m_options.sound ? nullptr : std::make_unique<CQtSoundPlayer>(*m_waker, m_options.soundFolders)),
       m_sound(m_options.sound ? *m_options.sound : *m_ownSound),
       m_clock(m_options.clock ? *m_options.clock : m_systemClock),
       m_status(std::make_unique<CStatusRelay>(*this)), m_context{m_db,       m_log,   m_profile,   *m_status,
@@ -152,7 +153,7 @@ bool CZellickApp::InitInstance()
     CMainWinPos(m_profile).Restore(m_frame.get(), true);
     m_frame->show();
     m_frame->RestoreBarsFromProfile();
-    m_frame->SetStatusText("Tallyvane 1.10");
+    m_frame->SetStatusText("Tallyvane " TALLYVANE_VERSION);
 
     m_scheduler.SetAlertSound(m_profile.GetInt("Notification", "Notify", 1) != 0,
                               m_profile.GetInt("Notification", "Delay", 10));

@@ -7,11 +7,13 @@
 #include "gui/dialogs/DialogSupport.h"
 #include "ui_AboutDlg.h"
 #include "gui/views/Background.h"
+#include "core/Version.h"
 
 CAboutDlg::CAboutDlg(CGuiServices& services, QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>())
 {
     InitDialogResources();
     m_ui->setupUi(this);
+    m_ui->versionLabel->setText("Tallyvane v" TALLYVANE_VERSION);
     // Caption and system menu, but no working close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     setWindowIcon(QIcon(":/res/icon122.png"));
