@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ struct CAppOptions
     QString profileFile;      // empty: the user's settings under "Corbanek Tallyvane"/"Tallyvane"
     std::string databasePath; // empty: chosen at start-up (the file beside the executable by default)
     std::string logPath = "Log.txt";
+    QStringList soundFolders;      // searched after the current folder and the executable's
     ISoundPlayer* sound = nullptr; // null: the speakers
     const IClock* clock = nullptr; // null: the system clock
     bool showQuickStart = true;    // tests that drive start-up themselves may skip the modal dialog

@@ -15,7 +15,8 @@ namespace {
 constexpr int kLongestSoundMs = 4000;
 } // namespace
 
-CQtSoundPlayer::CQtSoundPlayer(IWaker& waker, QObject* parent) : QObject(parent), m_waker(waker)
+CQtSoundPlayer::CQtSoundPlayer(IWaker& waker, QStringList folders, QObject* parent)
+    : QObject(parent), m_waker(waker), m_folders(std::move(folders))
 {
     m_haveAudio = !QMediaDevices::defaultAudioOutput().isNull();
     m_queueGuard.setSingleShot(true);
@@ -24,9 +25,9 @@ CQtSoundPlayer::CQtSoundPlayer(IWaker& waker, QObject* parent) : QObject(parent)
 
 CQtSoundPlayer::~CQtSoundPlayer() = default;
 
-QString CQtSoundPlayer::Locate(const QString& name)
+QString CQtSoundPlayer::Locate(const QString& name, const QStringList& folders)
 {
-    for (const QString& folder : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
+    for (const QString& folder : QStringList{QDir::currentPath(), QCoreApplication::applicationDirPath()} + folders) {
         QFileInfo file(QDir(folder), name);
         if (file.isFile()) {
             return file.absoluteFilePath();
@@ -42,7 +43,7 @@ QSoundEffect* CQtSoundPlayer::Effect(const QString& name)
     if (it != m_effects.end()) {
         return it->second;
     }
-    QString path = Locate(name);
+    QString path = Locate(name, m_folders);
     QSoundEffect* effect = nullptr;
     if (!path.isEmpty()) {
         effect = new QSoundEffect(this);

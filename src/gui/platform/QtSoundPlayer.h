@@ -11,14 +11,15 @@
 class IWaker;
 class QSoundEffect;
 
-// Sounds by name on QSoundEffect: the current directory first, then beside the executable, then the copies
-// compiled into the program; the default alert sound when none is found. Synchronous sounds are queued
-// and played one after another without freezing the window; the waker is told when the queue is empty.
+// Sounds by name on QSoundEffect: the current directory first, then beside the executable, then the
+// folders given (an installed copy's data folders), then the copies compiled into the program; the default alert sound
+// when none is found. Synchronous sounds are queued and played one after another without freezing the window; the waker
+// is told when the queue is empty.
 class CQtSoundPlayer : public QObject, public ISoundPlayer
 {
     Q_OBJECT
 public:
-    explicit CQtSoundPlayer(IWaker& waker, QObject* parent = nullptr);
+    explicit CQtSoundPlayer(IWaker& waker, QStringList folders = {}, QObject* parent = nullptr);
     ~CQtSoundPlayer() override;
 
     void PlayAsync(const std::string& name) override;
@@ -26,7 +27,7 @@ public:
     bool SyncPending() const override { return !m_queue.isEmpty(); }
 
     // Where a sound of this name is found; empty when nowhere.
-    static QString Locate(const QString& name);
+    static QString Locate(const QString& name, const QStringList& folders = {});
 
 private:
     QSoundEffect* Effect(const QString& name);
@@ -36,6 +37,7 @@ private:
     void QueuedSoundEnded();
 
     IWaker& m_waker;
+    QStringList m_folders;
     std::map<QString, QSoundEffect*> m_effects;
     QSoundEffect* m_playing = nullptr;
     QStringList m_queue; // the first entry is playing
