@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "gui/dialogs/OptionsDlg.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
+#include "gui/platform/Autostart.h"
 
 namespace {
 std::string CopyOf(CGuiFixture& f, const char* name)
@@ -61,6 +62,7 @@ private slots:
     void optionSetAndNoChoiceKeepsThePathInUse();
     void missingChoiceIsNeverTaken();
     void optionClearedUsesTheRememberedFileWhileItExists();
+    void startAtLoginWritesAndRemovesTheAutostartEntry();
     void screenshot();
 };
 
@@ -179,15 +181,53 @@ void OptionsDlgTest::optionClearedUsesTheRememberedFileWhileItExists()
     QVERIFY(!seen.shown);
 }
 
+void OptionsDlgTest::startAtLoginWritesAndRemovesTheAutostartEntry()
+{
+    CGuiFixture f;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QString::fromStdString(f.dir.File("config"))));
+    const QString entry = QString::fromStdString(f.dir.File("config/autostart/com.corbanek.Tallyvane.desktop"));
+    {
+        COptionsDlg dialog(f.services);
+        Show(dialog);
+        auto* box = dialog.findChild<QCheckBox*>("startAtLoginCheck");
+        QCOMPARE(box->text(), QString("Start at login"));
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QVERIFY(QFileInfo::exists(entry));
+        dialog.findChild<QPushButton*>("cancelButton")->click();
+    }
+    const QString text = QString::fromStdString(ReadFile(entry.toStdString()));
+    QVERIFY2(text.contains("\nExec=" + DesktopExecQuoted(QCoreApplication::applicationFilePath()) + "\n"),
+             qPrintable(text));
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry});
+    QVERIFY(validate.waitForFinished(30000));
+    QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
+
+    COptionsDlg again(f.services);
+    Show(again);
+    auto* box = again.findChild<QCheckBox*>("startAtLoginCheck");
+    QVERIFY(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(!box->isChecked());
+    QVERIFY(!QFileInfo::exists(entry));
+    qputenv("XDG_CONFIG_HOME", saved);
+    if (saved.isEmpty()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 void OptionsDlgTest::screenshot()
 {
     CGuiFixture f;
     COptionsDlg options(f.services);
     Show(options);
-    QVERIFY(options.grab().save("/tmp/dlg-options.png"));
+    QVERIFY(SaveShot(options.grab(), "dlg-options.png"));
     CSelectDatabaseDlg select(QString::fromStdString(f.dbPath));
     Show(select);
-    QVERIFY(select.grab().save("/tmp/dlg-selectdatabase.png"));
+    QVERIFY(SaveShot(select.grab(), "dlg-selectdatabase.png"));
 }
 
 QTEST_MAIN(OptionsDlgTest)

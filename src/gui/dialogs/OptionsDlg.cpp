@@ -1,7 +1,10 @@
 #include "gui/dialogs/OptionsDlg.h"
 
+#include <QCoreApplication>
+
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
+#include "gui/platform/Autostart.h"
 #include "ui_OptionsDlg.h"
 
 COptionsDlg::COptionsDlg(CGuiServices& services, QWidget* parent)
@@ -13,6 +16,12 @@ COptionsDlg::COptionsDlg(CGuiServices& services, QWidget* parent)
         m_services.profile.GetInt(kStartUpSection, kDbPathDialogValue, kDbPathDialogDefault) != 0);
     connect(m_ui->dbSelectionCheck, &QCheckBox::clicked, this,
             [this](bool checked) { m_services.profile.SetInt(kStartUpSection, kDbPathDialogValue, checked ? 1 : 0); });
+    // Also at once; a file that cannot be written leaves the box as the file is.
+    m_ui->startAtLoginCheck->setChecked(IsAutostartOn());
+    connect(m_ui->startAtLoginCheck, &QCheckBox::clicked, this, [this](bool checked) {
+        SetAutostart(checked, QCoreApplication::applicationFilePath());
+        m_ui->startAtLoginCheck->setChecked(IsAutostartOn());
+    });
     connect(m_ui->okButton, &QPushButton::clicked, this, &COptionsDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &COptionsDlg::reject);
     setFixedSize(size().expandedTo(minimumSizeHint()));

@@ -8,7 +8,8 @@ namespace Ui {
 class COptionsDlg;
 }
 
-// The start-up option "DB Selection Dialog", stored on every click of its box (so Cancel keeps it).
+// The start-up option "DB Selection Dialog", stored on every click of its box (so Cancel keeps it), and
+// "Start at login", the desktop's autostart entry, written or removed on every click as well.
 class COptionsDlg : public QDialog
 {
     Q_OBJECT
