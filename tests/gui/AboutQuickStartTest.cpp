@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "GuiTestSupport.h"
 #include "GuiFixture.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/LinkLabel.h"
@@ -348,10 +349,10 @@ void AboutQuickStartTest::screenshots()
     CGuiFixture f;
     CAboutDlg about(f.services);
     Show(about);
-    QVERIFY(about.grab().save("/tmp/dlg-about.png"));
+    QVERIFY(SaveShot(about.grab(), "dlg-about.png"));
     CQuickStartDlg quickStart(f.services);
     Show(quickStart);
-    QVERIFY(quickStart.grab().save("/tmp/dlg-quickstart.png"));
+    QVERIFY(SaveShot(quickStart.grab(), "dlg-quickstart.png"));
 }
 
 QTEST_MAIN(AboutQuickStartTest)

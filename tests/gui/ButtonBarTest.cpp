@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "GuiTestSupport.h"
 #include "GuiFixture.h"
 #include "core/app/JobCodes.h"
 #include "gui/mainwnd/ButtonBar.h"
@@ -253,7 +254,7 @@ void ButtonBarTest::screenshot()
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     const QImage image = bar.grab().toImage();
-    QVERIFY(image.save("/tmp/lists-buttonbar.png"));
+    QVERIFY(SaveShot(image, "lists-buttonbar.png"));
     // The combo box's edit field, right of the text and left of the arrow, is grey.
     auto* combo = bar.findChild<QComboBox*>("sectorCombo");
     const QRect edit = combo->lineEdit()->geometry().translated(combo->pos());

@@ -193,7 +193,7 @@ void CustomListDlgTest::screenshot()
     CCustomListDlg dialog(f.services);
     Show(dialog);
     Find(dialog).list->selectRow(2);
-    QVERIFY(dialog.grab().save("/tmp/dlg-custom.png"));
+    QVERIFY(SaveShot(dialog.grab(), "dlg-custom.png"));
 }
 
 QTEST_MAIN(CustomListDlgTest)

@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "GuiTestSupport.h"
 #include "GuiFixture.h"
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
@@ -141,7 +142,7 @@ void DirectoryViewsTest::aSingleClickDoesNotSelectADoubleClickDoes()
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, onRow4);
     QVERIFY(list.selectionModel()->isRowSelected(4, QModelIndex()));
     QVERIFY(!list.selectionModel()->isRowSelected(1, QModelIndex()));
-    QVERIFY(list.viewport()->grab().save("/tmp/lists-industries.png"));
+    QVERIFY(SaveShot(list.viewport()->grab(), "lists-industries.png"));
 }
 
 QTEST_MAIN(DirectoryViewsTest)

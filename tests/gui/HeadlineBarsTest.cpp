@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "GuiTestSupport.h"
 #include "GuiFixture.h"
 #include "gui/mainwnd/CustomBar.h"
 #include "gui/mainwnd/NotifyBar.h"
@@ -161,7 +162,7 @@ void HeadlineBarsTest::screenshot()
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     bar.findChild<QTableView*>("notifyList")->selectRow(1);
-    QVERIFY(bar.grab().save("/tmp/lists-notifybar.png"));
+    QVERIFY(SaveShot(bar.grab(), "lists-notifybar.png"));
 }
 
 QTEST_MAIN(HeadlineBarsTest)

@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <thread>
 
+#include "GuiTestSupport.h"
 #include "GuiFixture.h"
 #include "core/app/JobCodes.h"
 #include "gui/mainwnd/ButtonBar.h"
@@ -636,7 +637,7 @@ void MainFrameTest::screenshot()
     frame.resize(780, 560);
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    QVERIFY(frame.grab().save("/tmp/frame.png"));
+    QVERIFY(SaveShot(frame.grab(), "frame.png"));
 }
 
 QTEST_MAIN(MainFrameTest)

@@ -152,7 +152,7 @@ void NewsSourceDlgTest::screenshot()
     CNewsSourceDlg dialog(f.services);
     Show(dialog);
     Find(dialog).edit->setText("Dow Jones");
-    QVERIFY(dialog.grab().save("/tmp/dlg-newssource.png"));
+    QVERIFY(SaveShot(dialog.grab(), "dlg-newssource.png"));
 }
 
 QTEST_MAIN(NewsSourceDlgTest)

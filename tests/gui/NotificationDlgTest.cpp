@@ -349,7 +349,7 @@ void NotificationDlgTest::screenshot()
     }
     CNotificationDlg dialog(f.services);
     Show(dialog);
-    QVERIFY(dialog.grab().save("/tmp/dlg-notification.png"));
+    QVERIFY(SaveShot(dialog.grab(), "dlg-notification.png"));
 }
 
 QTEST_MAIN(NotificationDlgTest)

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "GuiTestSupport.h"
 #include "GuiFixture.h"
 #include "core/headlines/NewsValue.h"
 #include "gui/views/RowDelegate.h"
@@ -333,7 +334,7 @@ void RowListTest::screenshot()
     QVERIFY(QTest::qWaitForWindowActive(&view));
     view.setFocus();
     QTRY_VERIFY(view.hasFocus());
-    QVERIFY(view.grab().save("/tmp/lists-headlines.png"));
+    QVERIFY(SaveShot(view.grab(), "lists-headlines.png"));
 }
 
 QTEST_MAIN(RowListTest)

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTest>
 #include <QtGlobal>
 
@@ -32,4 +35,21 @@ QStringList Shown(QListWidget* list)
         texts << list->item(i)->text();
     }
     return texts;
+}
+
+bool SaveShot(const QImage& image, const QString& name)
+{
+    if (image.isNull()) {
+        return false;
+    }
+    if (qEnvironmentVariableIsEmpty("TALLYVANE_SAVE_SHOTS")) {
+        return true;
+    }
+    const QString folder = TALLYVANE_SHOTS_DIR;
+    return QDir().mkpath(folder) && image.save(folder + "/" + name);
+}
+
+bool SaveShot(const QPixmap& pixmap, const QString& name)
+{
+    return SaveShot(pixmap.toImage(), name);
 }

@@ -6,9 +6,16 @@
 #include <QStringList>
 
 class QDialog;
+class QImage;
 class QListWidget;
+class QPixmap;
+class QString;
 
 // Shows a dialog without its modal loop, so a test can drive it, and waits until it is on screen.
 void Show(QDialog& dialog);
 // The texts of a list's rows, top to bottom.
 QStringList Shown(QListWidget* list);
+// A picture of a window for a person to look at: false when the grab is empty. It is written to the build
+// tree's tests/shots folder only when TALLYVANE_SAVE_SHOTS is set (then false when it cannot be written).
+bool SaveShot(const QImage& image, const QString& name);
+bool SaveShot(const QPixmap& pixmap, const QString& name);
