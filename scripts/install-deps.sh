@@ -14,7 +14,7 @@ packages=(
     clang libclang-rt-14-dev clang-format sqlite3 libsqlite3-dev wrk
     dbus notification-daemon trayer openbox xdg-utils
     postgresql odbc-postgresql
-    desktop-file-utils appstream mmdebstrap
+    desktop-file-utils appstream mmdebstrap dpkg-dev librsvg2-bin
 )
 
 missing=()
