@@ -33,6 +33,10 @@ void CWalkingDirJob::SetUpStep()
 void CWalkingDirJob::NextRow()
 {
     m_row.clear();
+    // An imported directory has rows without a page address: there is nothing to gather for them.
+    while (m_nextRow < m_rows.size() && m_rows[m_nextRow][m_pathColumn].empty()) {
+        ++m_nextRow;
+    }
     if (m_nextRow >= m_rows.size()) {
         SetState(kSave);
         return;

@@ -83,6 +83,8 @@ constexpr CStatement kSectorInsert{"INSERT INTO MarketGuideSectors (Sector, Sect
                                    EConnection::Secondary};
 constexpr CStatement kSectorsForIndustryJob{"SELECT * FROM MarketGuideSectors", EConnection::Primary};
 constexpr CStatement kSectorsForList{"SELECT * FROM MarketGuideSectors", EConnection::Secondary};
+constexpr CStatement kSectorsWithoutAddress{
+    "SELECT Sector FROM MarketGuideSectors WHERE SectorURL IS NULL OR SectorURL = ''", EConnection::Secondary};
 constexpr CStatement kSectorsCount{"SELECT COUNT (*) FROM MarketGuideSectors", EConnection::Secondary};
 
 // MarketGuideIndustries
