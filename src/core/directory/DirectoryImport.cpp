@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/storage/Database.h"
 #include "core/util/Csv.h"
@@ -81,6 +83,18 @@ bool IsBlank(const std::vector<std::string>& record)
 {
     return std::all_of(record.begin(), record.end(),
                        [](const std::string& f) { return f.find_first_not_of(" \t") == std::string::npos; });
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    bytes = text.str();
+    return true;
 }
 
 bool Run(CDbConnection& connection, const CStatement& statement, const CDbParams& params, std::string& error)
@@ -263,4 +277,49 @@ std::string CustomListText(CDatabase& db)
         text += symbol + "\n";
     }
     return text;
+}
+
+bool ImportDirectoryFile(CDatabase& db, const std::string& path, std::string& report)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        report = "Cannot read " + path;
+        return false;
+    }
+    CDirectoryFile file = ReadDirectoryFile(bytes);
+    if (!file.error.empty()) {
+        report = path + ", " + file.error;
+        return false;
+    }
+    CDirectoryImport import = DirectoryRecords(file, file.columns);
+    std::string error;
+    if (!StoreDirectory(db, import, error)) {
+        report = "The directory could not be stored: " + error;
+        return false;
+    }
+    report = "Imported " + std::to_string(import.records.size()) + " securities in " + std::to_string(import.sectors) +
+             " sectors and " + std::to_string(import.industries) + " industries; " + std::to_string(import.skipped) +
+             " rows without a symbol skipped.";
+    return true;
+}
+
+bool ImportCustomListFile(CDatabase& db, const std::string& path, bool replace, std::string& report)
+{
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        report = "Cannot read " + path;
+        return false;
+    }
+    std::string error;
+    std::vector<std::string> symbols = ReadSymbolFile(bytes, error);
+    if (!error.empty()) {
+        report = path + ", " + error;
+        return false;
+    }
+    if (!StoreCustomList(db, symbols, replace, error)) {
+        report = "The Custom list could not be stored: " + error;
+        return false;
+    }
+    report = "Read " + std::to_string(symbols.size()) + " symbols into the Custom list.";
+    return true;
 }

@@ -57,3 +57,7 @@ std::vector<std::string> ReadSymbolFile(const std::string& bytes, std::string& e
 bool StoreCustomList(CDatabase& db, const std::vector<std::string>& symbols, bool replace, std::string& error);
 // One symbol a line.
 std::string CustomListText(CDatabase& db);
+
+// The command-line forms: read a file, store it, and say in report what was done or why not.
+bool ImportDirectoryFile(CDatabase& db, const std::string& path, std::string& report);
+bool ImportCustomListFile(CDatabase& db, const std::string& path, bool replace, std::string& report);

@@ -8,9 +8,10 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "gui/app/GuiServices.h"
 #include "core/app/JobCodes.h"
+#include "core/directory/DirectoryImport.h"
 #include "core/headlines/SectorNames.h"
+#include "gui/app/GuiServices.h"
 #include "gui/mainwnd/DialogUnits.h"
 #include "gui/views/Background.h"
 #include "gui/views/HeadlineListModel.h"
@@ -48,6 +49,12 @@ const CBarButton kButtons[] = {
     {"playSoundButton", "Play Sound", 381, 44, kMsgPlaySound, nullptr, "", EPromptIcon::None},
 };
 constexpr int kButtonY = 8;
+const char kGatherAgainQuestion[] = "The directory was imported from a file. Gather it again from the site?";
+
+bool GathersDirectory(int message)
+{
+    return message == kMsgStartSectorDir || message == kMsgStartIndustryDir || message == kMsgStartSecurityDir;
+}
 constexpr int kButtonHeight = 15;
 const QColor kEditFill(235, 235, 235);
 } // namespace
@@ -64,6 +71,10 @@ CButtonBar::CButtonBar(CGuiServices& services, QWidget* parent)
                 m_services.prompter.Message(entry.refusal, entry.icon);
                 return;
             }
+            if (GathersDirectory(entry.message) && DirectoryIsImported(m_services.db) &&
+                !m_services.prompter.AskYesNo(kGatherAgainQuestion, EPromptIcon::Information)) {
+                return;
+            }
             m_services.postThreadMessage(entry.message);
         });
     }
@@ -73,9 +84,7 @@ CButtonBar::CButtonBar(CGuiServices& services, QWidget* parent)
     m_sectors->setInsertPolicy(QComboBox::NoInsert);
     m_sectors->setCompleter(nullptr);
     m_sectors->setMaxVisibleItems(kSectorCount);
-    for (const char* name : kSectorNames) {
-        m_sectors->addItem(QString::fromLatin1(name));
-    }
+    ReloadSectors();
     // The edit field is grey; the dropped-down list keeps the window colour.
     const QColor listFill = m_sectors->view()->palette().color(QPalette::Base);
     QPalette palette = m_sectors->palette();
@@ -102,6 +111,25 @@ CButtonBar::CButtonBar(CGuiServices& services, QWidget* parent)
     m_date->setDate(QDate::currentDate());
 
     Lay();
+}
+
+void CButtonBar::ReloadSectors()
+{
+    QStringList names;
+    for (const char* name : kSectorNames) {
+        names << QString::fromLatin1(name);
+    }
+    for (const std::string& stored : m_services.db.ReadTexts(Sql::kSectorsForList, {}, 1, Sql::kSectorCapacity)) {
+        QString name = DecodeBytes(stored);
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) {
+            names << name;
+        }
+    }
+    const QString shown = m_sectors->currentText();
+    m_sectors->clear();
+    m_sectors->addItems(names);
+    m_sectors->setCurrentIndex(-1);
+    m_sectors->setEditText(shown);
 }
 
 void CButtonBar::StoreChosenSector(int index)

@@ -16,6 +16,9 @@ public:
     CButtonBar(CGuiServices& services, QWidget* parent = nullptr);
     ~CButtonBar() override;
 
+    // The sector names of the table, then the other sectors the directory holds.
+    void ReloadSectors();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -5,6 +5,7 @@
 
 #include "core/app/JobCodes.h"
 #include "gui/app/AppCommands.h"
+#include "gui/app/FileImports.h"
 #include "gui/app/GuiServices.h"
 #include "gui/mainwnd/MainFrame.h"
 #include "gui/views/ChildFrame.h"
@@ -20,6 +21,12 @@ const std::vector<CCommandRow>& CMainFrame::CommandTable()
         {Cmd::kFileClose, "&Close", "Close the active document", nullptr, [](F& f) { f.OnFileClose(); }, hasChild},
         {Cmd::kFileSave, nullptr, "Save the active document", "Ctrl+S", nullptr, nullptr},
         {Cmd::kFilePrint, nullptr, "Print the active document", "Ctrl+P", nullptr, nullptr},
+        {Cmd::kImportDirectory, "Import &Directory...", "Replace the market directory with the rows of a CSV file",
+         nullptr, [](F& f) { FileImports::OnImportDirectory(f.m_services, &f); }, nullptr},
+        {Cmd::kImportCustomList, "&Import Custom List...", "Add the symbols of a file to the Custom list", nullptr,
+         [](F& f) { FileImports::OnImportCustomList(f.m_services, &f); }, nullptr},
+        {Cmd::kExportCustomList, "&Export Custom List...", "Write the Custom list to a file, one symbol a line",
+         nullptr, [](F& f) { FileImports::OnExportCustomList(f.m_services, &f); }, nullptr},
         {Cmd::kAppExit, "E&xit", "Quit the application; prompts to save documents", nullptr, [](F& f) { f.close(); },
          nullptr},
         {Cmd::kEditUndo, "&Undo", "Undo the last action", "Ctrl+Z; Alt+Backspace", nullptr, nullptr},
@@ -74,11 +81,21 @@ const std::vector<CCommandRow>& CMainFrame::CommandTable()
 const std::vector<CPopupRow>& CMainFrame::MenuLayout()
 {
     static const std::vector<CPopupRow> popups = {
-        {kMenuMain, "&File", {{Cmd::kAppExit}}},
+        {kMenuMain,
+         "&File",
+         {{Cmd::kImportDirectory}, {Cmd::kImportCustomList}, {Cmd::kExportCustomList}, {kSeparator}, {Cmd::kAppExit}}},
         {kMenuMain, "&View", {{Cmd::kViewStatusBar}}},
         {kMenuMain, "&Help", {{Cmd::kAppAbout, "&About Zellick..."}}},
 
-        {kMenuHeadline, "&File", {{Cmd::kFileClose}, {kSeparator}, {Cmd::kAppExit}}},
+        {kMenuHeadline,
+         "&File",
+         {{Cmd::kFileClose},
+          {kSeparator},
+          {Cmd::kImportDirectory},
+          {Cmd::kImportCustomList},
+          {Cmd::kExportCustomList},
+          {kSeparator},
+          {Cmd::kAppExit}}},
         {kMenuHeadline,
          "&Edit",
          {{Cmd::kEditUndo}, {kSeparator}, {Cmd::kEditCut}, {Cmd::kEditCopy}, {Cmd::kEditPaste}}},

@@ -4,12 +4,15 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -21,6 +24,7 @@
 
 #include "core/web/PageSession.h"
 #include "core/web/UpdateCheck.h"
+#include "gui/app/FileImports.h"
 #include "gui/app/GuiServices.h"
 #include "gui/mainwnd/ButtonBar.h"
 #include "gui/mainwnd/CustomBar.h"
@@ -115,6 +119,7 @@ CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent) : QMainWindow(pa
     setObjectName("mainFrame");
     setWindowTitle(kFrameTitle);
     setWindowIcon(QIcon(":/res/icon122.png"));
+    setAcceptDrops(true);
 
     m_customBar = new CCustomBar(services);
     m_notifyBar = new CNotifyBar(services);
@@ -626,4 +631,33 @@ QMenu* CMainFrame::createPopupMenu()
 {
     // The bars are shown and hidden only through the View commands, which remember the choice.
     return nullptr;
+}
+
+namespace {
+// The one local file of a drop, or empty.
+QString DroppedFile(const QMimeData* data)
+{
+    if (!data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    return data->urls().front().toLocalFile();
+}
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Asked after the drop has ended, so the source application is not held by a modal question.
+    QTimer::singleShot(0, this, [this, path] { FileImports::OfferDroppedFile(m_services, this, path); });
 }
