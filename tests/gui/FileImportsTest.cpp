@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "core/app/JobCodes.h"
 #include "core/directory/DirectoryImport.h"
+#include "gui/app/CommandLine.h"
 #include "gui/app/FileImports.h"
 #include "gui/dialogs/ImportDirectoryDlg.h"
 #include "gui/mainwnd/ButtonBar.h"
@@ -48,6 +49,7 @@ private slots:
     void cancelledOrRefusedImportChangesNothing();
     void customListAddsOrReplaces();
     void importedDirectoryAsksBeforeGatheringAgain();
+    void commandLineImportsSayHowItWent();
 };
 
 void FileImportsTest::directoryImportStoresWhatThePreviewShows()
@@ -141,6 +143,57 @@ void FileImportsTest::importedDirectoryAsksBeforeGatheringAgain()
     fx.prompter.answer = true;
     frame.findChild<QPushButton*>("securityButton")->click();
     QCOMPARE(fx.posted.back(), kMsgStartSecurityDir);
+}
+
+void FileImportsTest::commandLineImportsSayHowItWent()
+{
+    CTempDir dir;
+    const std::string database = FreshDatabase(dir);
+    WriteFile(dir.File("screener.csv"), kScreener);
+    WriteFile(dir.File("bad.csv"), "Name,Sector\nApple,Technology\n");
+    WriteFile(dir.File("watch.txt"), "aapl\nmsft\n");
+    CAppPlaces places;
+    places.log = QString::fromStdString(dir.File("Log.txt"));
+    struct
+    {
+        QStringList arguments;
+        std::string databaseFile;
+        int status;
+        QString output; // the start of what the action printed
+    } cases[] = {
+        {{"--import-directory", "screener.csv"}, database, 0, "Imported 3 securities in 3 sectors"},
+        {{"--import-custom", "watch.txt"}, database, 0, "Read 2 symbols into the Custom list."},
+        {{"--import-directory", "bad.csv"}, database, 1, QString::fromStdString(dir.File("bad.csv"))},
+        {{"--import-directory", "missing.csv"}, database, 1, "Cannot read"},
+        {{"--import-custom", "watch.txt"}, dir.File("no-such.dat"), 1, "Failed to connect to DB"},
+    };
+    for (const auto& c : cases) {
+        QStringList arguments{"tallyvane", c.arguments[0],
+                              QString::fromStdString(dir.File(c.arguments[1].toStdString()))};
+        const CCommandLine line(arguments);
+        QVERIFY(line.Ok() && line.Action());
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        const CCommandContext context{line.Parser(),
+                                      places,
+                                      QString::fromStdString(dir.File("settings.conf")),
+                                      QString::fromStdString(c.databaseFile),
+                                      outStream,
+                                      errStream};
+        QCOMPARE(line.RunAction(context), c.status);
+        outStream.flush();
+        errStream.flush();
+        QVERIFY2((c.status == 0 ? out : err).startsWith(c.output), qPrintable(out + err));
+    }
+    CLogFile log(dir.File("check.log"));
+    CDbConnection primary(log, DefaultConnectionTemplate(), "");
+    CDbConnection secondary(log, DefaultConnectionTemplate(), "");
+    QVERIFY(primary.Connect(database) && secondary.Connect(database));
+    CDatabase db(primary, secondary);
+    QCOMPARE(db.Count(Sql::kSecuritiesCount), 3);
+    QCOMPARE(CustomListText(db), std::string("AAPL\nMSFT\n"));
 }
 
 QTEST_MAIN(FileImportsTest)

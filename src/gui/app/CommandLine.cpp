@@ -6,6 +6,8 @@
 #include <QSettings>
 
 #include "core/Version.h"
+#include "core/directory/DirectoryImport.h"
+#include "gui/app/HeadlessStore.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
 #include "gui/platform/QtProfile.h"
 
@@ -23,6 +25,35 @@ int ShowVersion(const CCommandContext& context)
                 << "Log: " << QDir::toNativeSeparators(QFileInfo(context.places.log).absoluteFilePath()) << "\n"
                 << "Settings: " << QDir::toNativeSeparators(context.settingsFile) << "\n";
     return 0;
+}
+
+// An import from a script: the report goes to standard output on success, to standard error otherwise.
+int Import(const CCommandContext& context, bool (*import)(CDatabase&, const std::string&, std::string&),
+           const QString& option)
+{
+    CHeadlessStore store(context);
+    if (!store.Open()) {
+        return 1;
+    }
+    std::string report;
+    bool imported = import(store.Db(), context.parser.value(option).toStdString(), report);
+    (imported ? context.out : context.err) << QString::fromStdString(report) << "\n";
+    return imported ? 0 : 1;
+}
+
+int ImportDirectory(const CCommandContext& context)
+{
+    return Import(context, &ImportDirectoryFile, "import-directory");
+}
+
+int ImportCustom(const CCommandContext& context)
+{
+    return Import(
+        context,
+        [](CDatabase& db, const std::string& path, std::string& report) {
+            return ImportCustomListFile(db, path, false, report);
+        },
+        "import-custom");
 }
 
 // QApplication's own options, so that they can stand on the command line beside ours.
@@ -50,6 +81,16 @@ const std::vector<CCommandAction>& CommandActions()
         {QCommandLineOption({"h", "help"}, "Shows these options and ends."), &ShowHelp},
         {QCommandLineOption({"v", "version"}, "Shows the version and where the database and the log are, and ends."),
          &ShowVersion},
+        {QCommandLineOption("import-directory",
+                            "Replaces the market directory with the rows of a CSV file (symbol, name, sector and "
+                            "industry columns found by their header names), and ends.",
+                            "FILE.csv"),
+         &ImportDirectory},
+        {QCommandLineOption("import-custom",
+                            "Adds the symbols of a file (one a line, or a CSV file with a symbol column) to the "
+                            "Custom list, and ends.",
+                            "FILE"),
+         &ImportCustom},
     };
     return actions;
 }
