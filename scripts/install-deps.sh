@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qt6-tools-dev qt6-tools-dev-tools libgl-dev
     qt6-qpa-plugins libqt6multimedia6
     unixodbc unixodbc-dev libsqliteodbc
-    libcurl4-openssl-dev libcpp-httplib-dev
+    libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick
     libxml2-dev zlib1g-dev ca-certificates openssl libpcre2-dev

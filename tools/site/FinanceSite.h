@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +15,10 @@
 class CHeadlineFeed;
 class CMarketDirectory;
 class CSiteServer;
+namespace httplib {
+class Server;
+class SSLServer;
+} // namespace httplib
 
 struct CFinanceSiteOptions
 {
@@ -21,6 +26,10 @@ struct CFinanceSiteOptions
     int securities = 300;     // companies in the whole directory (9 to 200,000)
     int headlineSeconds = 20; // a new headline per symbol about this often; 0 = none ever appear
     bool quiet = true;        // false: one line per request on stderr
+    int rateLimit = 0;        // more requests than this in one second answer 429 with Retry-After: 1 (0: no limit)
+    int tlsPort = -1;         // >= 0: the same pages over HTTPS on this port too (0 = any free port)
+    std::string certFile = std::string(); // PEM certificate and key for HTTPS
+    std::string keyFile = std::string();
 };
 
 // The finance site that Tallyvane reads, served by cpp-httplib on 127.0.0.1.
@@ -35,6 +44,8 @@ struct CFinanceSiteOptions
 //   /a/<SYMBOL>/<n>.html       article of headline n (404 until it is published)
 //   //news_version.htm         "Version 1.10" and nothing else (also at /news_version.htm)
 //   /tallyvane/quickstart.htm  quick start guide
+//   /rss/<SYMBOL>              the quote page's headlines as RSS 2.0, /atom/<SYMBOL> as Atom (404 for a symbol
+//                              the site does not list); ETag and Last-Modified with 304 answers, gzip when asked
 //
 // Usage in a test:
 //   CFinanceSite site({/*seed*/ 7, /*securities*/ 300, /*headlineSeconds*/ 0});
@@ -58,12 +69,14 @@ public:
     CFinanceSite(const CFinanceSite&) = delete;
     CFinanceSite& operator=(const CFinanceSite&) = delete;
 
-    // Binds 127.0.0.1:port (0 = any free port) and serves on a background thread. False when the port
-    // cannot be bound or the site already runs.
+    // Binds 127.0.0.1:port (0 = any free port) and serves on a background thread, and HTTPS as well when the
+    // options ask. False when a port cannot be bound, the certificate or key cannot be loaded, or the site
+    // already runs.
     bool Start(int port = 0);
     void Stop();
     bool Running() const;
     int Port() const;         // the bound port; 0 before Start
+    int TlsPort() const;      // the HTTPS port; 0 when none
     std::string Host() const; // "127.0.0.1:PORT", the host setting the program needs
 
     const std::vector<CSiteSector>& Sectors() const;                  // in the order of the sector-name table
@@ -83,6 +96,8 @@ public:
 
 private:
     long long ElapsedMs() const;
+    void AddRoutes(httplib::Server& server, bool tls);
+    bool WithinRateLimit();
 
     CFinanceSiteOptions m_options;
     std::unique_ptr<CMarketDirectory> m_directory;
@@ -90,6 +105,12 @@ private:
     std::unique_ptr<CSiteServer> m_server;
     std::thread m_thread;
     std::atomic<int> m_port{0};
+    std::unique_ptr<httplib::SSLServer> m_tlsServer;
+    std::thread m_tlsThread;
+    std::atomic<int> m_tlsPort{0};
+    std::mutex m_rateMutex;
+    long long m_rateSecond = -1;
+    int m_rateCount = 0;
     std::chrono::steady_clock::time_point m_started;
     std::atomic<long long> m_advancedMs{0};
 };

@@ -177,7 +177,7 @@ std::string IndustryPage(const CMarketDirectory& directory, const CSiteIndustry&
 }
 
 std::string QuotePage(const CSiteCompany& company, const CHeadlineFeed::CPageView& view, const std::string& host,
-                      std::uint64_t seed)
+                      std::uint64_t seed, const std::string& scheme)
 {
     CSiteRandom rnd(CSiteRandom::Hash(seed, company.symbol, 0x0DD));
     const std::string lower = Lower(company.symbol);
@@ -217,7 +217,7 @@ std::string QuotePage(const CSiteCompany& company, const CHeadlineFeed::CPageVie
             lower + "&amp;d=t>Headlines Only</a> | <a href=/q?s=" + lower +
             "&amp;d=s>With Summaries</a>]</font></td>\n</tr></table>\n<ul>\n";
     auto entry = [&](const CSiteHeadline& headline) {
-        return "<li><a href=\"http://" + host + headline.path + "\">" + headline.text +
+        return "<li><a href=\"" + scheme + "://" + host + headline.path + "\">" + headline.text +
                "</a><br>\n<font face=arial size=-1 color=#666666><b>" + headline.source + "</b> (" + headline.timeText +
                ")</font></li>\n";
     };

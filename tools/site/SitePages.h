@@ -28,9 +28,9 @@ std::string SectorPage(const CMarketDirectory& directory, const CSiteSector& sec
 std::string IndustryPage(const CMarketDirectory& directory, const CSiteIndustry& industry, std::uint64_t seed);
 
 // "Change Display [" ... "]", then per headline: href="URL">text</a> ... <b>source</b> ... (9:05am),
-// newest first, and last an older one whose parenthesis holds only a date. host goes into the links.
+// newest first, and last an older one whose parenthesis holds only a date. scheme and host go into the links.
 std::string QuotePage(const CSiteCompany& company, const CHeadlineFeed::CPageView& view, const std::string& host,
-                      std::uint64_t seed);
+                      std::uint64_t seed, const std::string& scheme = "http");
 // For a symbol the site does not list: the same frame, no headlines, no link after the "]".
 std::string UnknownQuotePage(const std::string& symbol);
 
