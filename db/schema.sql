@@ -6,15 +6,19 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '3');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '5');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
     news INTEGER,
-    url TEXT COLLATE NOCASE
+    url TEXT COLLATE NOCASE,
+    ItemId TEXT,  -- a feed item's guid or Atom id; NULL for quote page headlines
+    TextHash TEXT -- the first 64 bits of SHA-256 of the stored headline text, in hex
 );
--- Grows with every headline ever seen; the lookup before each insert must stay fast.
-CREATE UNIQUE INDEX NewsBySymbolAndValue ON NEWS (symbol COLLATE NOCASE, news);
+-- Grows with every headline ever seen; the lookups before each insert must stay fast.
+CREATE UNIQUE INDEX NewsBySymbolValueAndLink ON NEWS (symbol, news, url);
+CREATE INDEX NewsBySymbolAndItem ON NEWS (symbol, ItemId);
+CREATE INDEX NewsBySymbolAndText ON NEWS (symbol, TextHash);
 
 CREATE TABLE Prefs (
     Param TEXT COLLATE NOCASE,
@@ -74,3 +78,11 @@ INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinInte
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (3, 'Finance headlines', 'https://feeds.finance.yahoo.com/rss/2.0/headline?s={symbol}&region=US&lang=en-US', 'rss', 0, 0);
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (4, 'Nasdaq', 'https://www.nasdaq.com/feed/rssoutbound?symbol={symbol}', 'rss', 0, 0);
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (5, 'News search', 'https://news.google.com/rss/search?q={symbol}+stock&hl=en-US&gl=US&ceid=US:en', 'rss', 0, 0);
+
+-- What a feed's server last said about it, sent back as If-None-Match / If-Modified-Since.
+CREATE TABLE FeedState (
+    Url TEXT,
+    ETag TEXT,
+    LastModified TEXT
+);
+CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url);

@@ -28,7 +28,7 @@ TEST(DbConnection, DuplicateKeyInsertFailsWithOneLogEntry)
     ASSERT_TRUE(f.db.Execute(Sql::kNewsInsert, {"msft", 590, "http://a/1"}));
     ASSERT_EQ(f.LogText(), "");
 
-    EXPECT_FALSE(f.db.Execute(Sql::kNewsInsert, {"MSFT", 590, "http://a/2"}));
+    EXPECT_FALSE(f.db.Execute(Sql::kNewsInsert, {"MSFT", 590, "http://A/1"}));
     // The failed statement is the current one: nothing to fetch.
     EXPECT_FALSE(f.primary.Fetch());
 

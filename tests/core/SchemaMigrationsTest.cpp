@@ -129,3 +129,23 @@ TEST_F(OlderDatabase, PhrasesGainTheirOptionsWithTheOldRuleAsDefault)
     EXPECT_STREQ(sound, "");
     EXPECT_EQ(MigrateSchema(db, path, log).result, EMigration::UpToDate);
 }
+
+TEST_F(OlderDatabase, NewsIsSeenBySymbolValueAndLinkAndKeepsItsRows)
+{
+    ASSERT_TRUE(db.Execute("INSERT INTO NEWS (symbol, news, url) VALUES ('ACME', 124, 'http://a/2')"));
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    // Run both steps again from before them, as after a start cut off before the version row was written.
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '3' WHERE Name = 'Version'"));
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    EXPECT_EQ(CountRows(db, "NEWS"), 2);
+    EXPECT_EQ(CountRows(db, "FeedState"), 0);
+
+    // Two headlines with one news value and their own links are both kept; the same link again is refused.
+    EXPECT_TRUE(db.Execute("INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES ('acme', 123, "
+                           "'http://a/other', 'guid-1', '0123456789abcdef')"));
+    EXPECT_FALSE(db.Execute("INSERT INTO NEWS (symbol, news, url) VALUES ('Acme', 123, 'HTTP://A/1')"));
+    EXPECT_EQ(CountRows(db, "NEWS"), 3);
+    EXPECT_TRUE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', '\"e\"', '')"));
+    EXPECT_FALSE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', '', '')"));
+    EXPECT_EQ(MigrateSchema(db, path, log).result, EMigration::UpToDate);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -37,6 +38,16 @@ CEntry At(std::string headline, std::string time = "Mon 9:05am")
     return entry;
 }
 
+// Each headline's own article, unless the entry names one; a known headline is stored with it.
+std::string LinkOf(const std::string& headline)
+{
+    std::string path;
+    for (char c : headline) {
+        path += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    }
+    return "http://news.example/" + path + ".html";
+}
+
 // A quote headline page as the site writes it: a link before the display switch, then one entry per headline.
 std::string QuotePage(const std::vector<CEntry>& entries)
 {
@@ -44,9 +55,8 @@ std::string QuotePage(const std::vector<CEntry>& entries)
                        "<p><a href=\"/q?s=x\">Summary</a> (delayed)</p>\n"
                        "<table><tr><td>Change Display [<a href=\"/q?s=x\">Summary</a> | Headlines]</td></tr></table>\n"
                        "<ul>\n";
-    int number = 0;
     for (const CEntry& entry : entries) {
-        std::string url = entry.url.empty() ? "http://news.example/" + std::to_string(++number) + ".html" : entry.url;
+        std::string url = entry.url.empty() ? LinkOf(entry.headline) : entry.url;
         page += "<li><a href=\"" + url + "\">" + entry.headline + "</a> <font size=-1><b>" + entry.source + "</b> (" +
                 entry.time + ")</font></li>\n";
     }
@@ -194,7 +204,7 @@ struct CHeadlineRig
     }
     void Know(const std::string& symbol, const std::string& headline)
     {
-        core.db.Execute(Sql::kNewsInsert, {symbol, NewsValue(headline), "http://news.example/old.html"});
+        core.db.Execute(Sql::kNewsInsert, {symbol, NewsValue(headline), LinkOf(headline)});
     }
     bool Stored(const std::string& symbol, const std::string& headline)
     {
@@ -297,7 +307,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          {"main IBM IBMs big day"},
          {"IBMs big day"},
          1},
-        {"the same news value counts as known",
+        {"two headlines with the same news value and their own links are both new",
          "Technology",
          {"IBM"},
          {{"ibm", {At("ab: IBM rises"), At("ca: IBM rises"), At("Third")}}},
@@ -307,8 +317,21 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          true,
          1,
          {"ibm&d=t"},
-         {"main IBM ab: IBM rises"},
-         {"ab: IBM rises"},
+         {"main IBM ab: IBM rises", "main IBM ca: IBM rises", "main IBM Third"},
+         {"ab: IBM rises", "ca: IBM rises"},
+         3},
+        {"the same headline with the same link listed again is seen once",
+         "Technology",
+         {"IBM"},
+         {{"ibm", {At("Twice"), At("Twice"), At("After")}}},
+         {},
+         {},
+         "",
+         true,
+         1,
+         {"ibm&d=t"},
+         {"main IBM Twice"},
+         {"Twice"},
          1},
         {"one security is visited again and again",
          "Technology",
@@ -727,24 +750,24 @@ TEST(SectorThread, PhraseOptionsSourceUseAndAlertsOutsideTheWindow)
          {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound /sounds/own.wav",
           "notify IBM IBM raises dividend", "sound Down.wav", "main IBM Wire merger talk",
           "notify IBM Wire merger talk", "sound Down.wav", "main IBM ibm whole word"},
-         {"phrase IBM|div\\w+nd|IBM raises dividend|Reuters|http://news.example/1.html",
-          "phrase IBM|IBM|IBM raises dividend|Reuters|http://news.example/1.html",
-          "phrase IBM|merger|Wire merger talk|Muted Wire|http://news.example/2.html"}},
+         {"phrase IBM|div\\w+nd|IBM raises dividend|Reuters|http://news.example/IBM-raises-dividend.html",
+          "phrase IBM|IBM|IBM raises dividend|Reuters|http://news.example/IBM-raises-dividend.html",
+          "phrase IBM|merger|Wire merger talk|Muted Wire|http://news.example/Wire-merger-talk.html"}},
         {"only the listed providers",
          "Technology",
          ESourceUse::Only,
          {"main IBM Wire merger talk", "notify IBM Wire merger talk", "sound Down.wav"},
-         {"phrase IBM|merger|Wire merger talk|Muted Wire|http://news.example/2.html"}},
+         {"phrase IBM|merger|Wire merger talk|Muted Wire|http://news.example/Wire-merger-talk.html"}},
         {"listed providers muted, also in the Custom bar",
          "Custom",
          ESourceUse::Muted,
          {"custom IBM IBM raises dividend", "sound Notify.wav", "main IBM IBM raises dividend",
           "notify IBM IBM raises dividend", "sound /sounds/own.wav", "notify IBM IBM raises dividend", "sound Down.wav",
           "custom IBM ibm whole word", "sound Notify.wav", "main IBM ibm whole word"},
-         {"custom IBM||IBM raises dividend|Reuters|http://news.example/1.html",
-          "phrase IBM|div\\w+nd|IBM raises dividend|Reuters|http://news.example/1.html",
-          "phrase IBM|IBM|IBM raises dividend|Reuters|http://news.example/1.html",
-          "custom IBM||ibm whole word|AP|http://news.example/3.html"}},
+         {"custom IBM||IBM raises dividend|Reuters|http://news.example/IBM-raises-dividend.html",
+          "phrase IBM|div\\w+nd|IBM raises dividend|Reuters|http://news.example/IBM-raises-dividend.html",
+          "phrase IBM|IBM|IBM raises dividend|Reuters|http://news.example/IBM-raises-dividend.html",
+          "custom IBM||ibm whole word|AP|http://news.example/ibm-whole-word.html"}},
     };
     for (const CUseCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include "core/headlines/NewsValue.h"
 #include "core/storage/Database.h"
+#include "core/util/TextHash.h"
 
 CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineItem& item,
                                      const std::string& sourceName, ESeenRule rule)
@@ -12,15 +13,23 @@ CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineI
     entry.sourceName = sourceName;
     entry.rule = rule;
     entry.newsValue = NewsValue(item.headline);
+    entry.textHash = TextHash64(item.headline);
     return entry;
 }
 
 bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
 {
-    return m_db.Exists(Sql::kNewsLookup, {entry.symbol, entry.newsValue});
+    if (entry.rule == ESeenRule::QuotePage) {
+        return m_db.Exists(Sql::kNewsSeenOnPage, {entry.symbol, entry.newsValue, entry.item.link});
+    }
+    if (entry.item.itemId.empty()) {
+        return m_db.Exists(Sql::kNewsSeenText, {entry.symbol, entry.textHash});
+    }
+    return m_db.Exists(Sql::kNewsSeenInFeed, {entry.symbol, entry.item.itemId, entry.textHash});
 }
 
 bool CHeadlineStore::Store(const CNewsEntry& entry, bool /*shown*/)
 {
-    return m_db.Execute(Sql::kNewsInsert, {entry.symbol, entry.newsValue, entry.item.link});
+    const CStatement& insert = entry.rule == ESeenRule::QuotePage ? Sql::kNewsStore : Sql::kNewsStoreFeed;
+    return m_db.Execute(insert, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash});
 }

@@ -76,6 +76,20 @@ const CMigrationStep kSteps[] = {
                 AddColumnIfMissing(db, "Notification", "Regex INTEGER DEFAULT 0") &&
                 AddColumnIfMissing(db, "Notification", "Sound TEXT DEFAULT ''");
      }},
+    {4, "news seen by symbol, news value and link; item ids and text hashes",
+     [](CDbConnection& db) {
+         // Every row that was unique on symbol and news value is unique on the three columns as well.
+         return AddColumnIfMissing(db, "NEWS", "ItemId TEXT") && AddColumnIfMissing(db, "NEWS", "TextHash TEXT") &&
+                RunAll(db, {"DROP INDEX IF EXISTS NewsBySymbolAndValue",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS NewsBySymbolValueAndLink ON NEWS (symbol, news, url)",
+                            "CREATE INDEX IF NOT EXISTS NewsBySymbolAndItem ON NEWS (symbol, ItemId)",
+                            "CREATE INDEX IF NOT EXISTS NewsBySymbolAndText ON NEWS (symbol, TextHash)"});
+     }},
+    {5, "feed state for conditional requests",
+     [](CDbConnection& db) {
+         return RunAll(db, {"CREATE TABLE IF NOT EXISTS FeedState (Url TEXT, ETag TEXT, LastModified TEXT)",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS FeedStateByUrl ON FeedState (Url)"});
+     }},
 };
 
 bool FileExists(const std::string& path)

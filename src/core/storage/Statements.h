@@ -32,7 +32,26 @@ constexpr int kNameCapacity = 64;
 // NEWS
 constexpr CStatement kNewsLookup{"SELECT * FROM NEWS WHERE symbol = ? AND news = ?", EConnection::Primary};
 constexpr CStatement kNewsInsert{"INSERT INTO NEWS (symbol, news, url) VALUES (?, ?, ?)", EConnection::Primary};
+// The seen rules: a quote page headline by symbol, news value and link; a feed item by item id or stored text.
+constexpr CStatement kNewsSeenOnPage{"SELECT symbol FROM NEWS WHERE symbol = ? AND news = ? AND url = ?",
+                                     EConnection::Primary};
+constexpr CStatement kNewsSeenInFeed{"SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? OR TextHash = ?)",
+                                     EConnection::Primary};
+constexpr CStatement kNewsSeenText{"SELECT symbol FROM NEWS WHERE symbol = ? AND TextHash = ?", EConnection::Primary};
+// An empty item id, or a feed item's empty link, is stored as NULL so that it matches nothing.
+constexpr CStatement kNewsStore{
+    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULLIF(?, ''), ?)", EConnection::Primary};
+constexpr CStatement kNewsStoreFeed{
+    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, NULLIF(?, ''), NULLIF(?, ''), ?)",
+    EConnection::Primary};
 constexpr CStatement kNewsDeleteAll{"DELETE FROM NEWS", EConnection::Primary};
+
+// FeedState: a feed address's ETag and Last-Modified, for the next conditional request.
+constexpr int kFeedValidatorCapacity = 512;
+constexpr CStatement kFeedStateRead{"SELECT ETag, LastModified FROM FeedState WHERE Url = ?", EConnection::Primary};
+constexpr CStatement kFeedStateDelete{"DELETE FROM FeedState WHERE Url = ?", EConnection::Primary};
+constexpr CStatement kFeedStateInsert{"INSERT INTO FeedState (Url, ETag, LastModified) VALUES (?, ?, ?)",
+                                      EConnection::Primary};
 
 // Prefs
 constexpr CStatement kPrefsSectorRead{"SELECT * FROM Prefs WHERE Param='SectorDropMenuCtrl'", EConnection::Primary};
