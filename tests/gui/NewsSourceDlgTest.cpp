@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -6,8 +7,9 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "gui/dialogs/NewsSourceDlg.h"
+#include "core/headlines/SourceFilter.h"
 #include "core/storage/TableOps.h"
+#include "gui/dialogs/NewsSourceDlg.h"
 
 namespace {
 using CStrings = std::vector<std::string>;
@@ -42,6 +44,7 @@ class NewsSourceDlgTest : public QObject
     Q_OBJECT
 private slots:
     void templateTexts();
+    void useSettingIsShownAndStoredAtOnce();
     void emptyAddAndUnselectedRemoveDoNothing();
     void escapeAddsAndDoesNotClose();
     void okAndEnterClose();
@@ -61,7 +64,29 @@ void NewsSourceDlgTest::templateTexts()
     QCOMPARE(v.remove->text(), QString("Remove"));
     QCOMPARE(v.ok->text(), QString("OK"));
     QVERIFY(v.ok->isDefault());
-    QVERIFY(dialog.findChild<QLabel*>("noteLabel")->text().contains("whatever its source"));
+    QCOMPARE(dialog.findChild<QLabel*>("noteLabel")->text(), QString("Listed sources:"));
+}
+
+void NewsSourceDlgTest::useSettingIsShownAndStoredAtOnce()
+{
+    CGuiFixture f;
+    {
+        CNewsSourceDlg dialog(f.services);
+        auto* use = dialog.findChild<QComboBox*>("useCombo");
+        QVERIFY(use);
+        QCOMPARE(use->count(), 3);
+        QCOMPARE(use->currentIndex(), 0); // kept for reference, as before
+        QCOMPARE(use->itemText(1), QString("the only providers shown and alerted"));
+        use->setCurrentIndex(2);
+        emit use->activated(2);
+        QCOMPARE(ReadSourceUse(f.qtProfile), ESourceUse::Muted);
+        QTest::keyClick(&dialog, Qt::Key_Escape); // Add with an empty edit: nothing, the setting stays
+    }
+    CNewsSourceDlg again(f.services);
+    QCOMPARE(again.findChild<QComboBox*>("useCombo")->currentIndex(), 2);
+    f.qtProfile.SetInt("NewsSource", "Use", 7);
+    CNewsSourceDlg unknown(f.services);
+    QCOMPARE(unknown.findChild<QComboBox*>("useCombo")->currentIndex(), 0);
 }
 
 void NewsSourceDlgTest::emptyAddAndUnselectedRemoveDoNothing()

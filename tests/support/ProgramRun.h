@@ -26,6 +26,8 @@ struct CProgramRun
         options.sound = &sound;
         options.clock = &clock;
         options.showQuickStart = false;
+        // A run in a test keeps off the desktop of whoever runs it; a test with a bus of its own turns them on.
+        CQtProfile(ProfileFile(dir)).SetInt("Notification", "Desktop", 0);
         app = std::make_unique<CZellickApp>(options);
         app->Prompter().SetUnattended(true);
     }

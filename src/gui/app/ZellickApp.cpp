@@ -3,23 +3,28 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <mutex>
 
+#include "core/storage/SchemaMigrations.h"
 #include "gui/dialogs/QuickStartDlg.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
 #include "gui/mainwnd/CustomBar.h"
 #include "gui/mainwnd/MainFrame.h"
 #include "gui/mainwnd/MainWinPos.h"
 #include "gui/mainwnd/NotifyBar.h"
+#include "gui/mainwnd/TrayIcon.h"
+#include "gui/platform/DesktopNotifier.h"
 #include "gui/platform/QtSoundPlayer.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
 #include "gui/views/ViewSecurityList.h"
-#include "core/storage/SchemaMigrations.h"
 #include "core/Version.h"
 
 namespace {
@@ -123,6 +128,9 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
 CZellickApp::~CZellickApp()
 {
     // The windows go before the jobs and the connections they use.
+    m_context.alerts = nullptr;
+    m_notifier.reset();
+    m_tray.reset();
     m_frame.reset();
     m_waker->SetDriver(nullptr);
     m_driver.reset();
@@ -154,6 +162,7 @@ bool CZellickApp::InitInstance()
     m_frame->show();
     m_frame->RestoreBarsFromProfile();
     m_frame->SetStatusText("Tallyvane " TALLYVANE_VERSION);
+    SetUpAlertsOutside();
 
     m_scheduler.SetAlertSound(m_profile.GetInt("Notification", "Notify", 1) != 0,
                               m_profile.GetInt("Notification", "Delay", 10));
@@ -200,6 +209,45 @@ bool CZellickApp::event(QEvent* event)
     }
     m_driver->Wake();
     return true;
+}
+
+void CZellickApp::SetUpAlertsOutside()
+{
+    m_tray = std::make_unique<CTrayIcon>(*m_frame, m_profile, [this](int message) { PostThreadMessage(message); });
+    m_tray->Watch(m_frame->NotifyBar().Model());
+    m_tray->Watch(m_frame->CustomBar().Model());
+
+    auto barOf = [this](CAlert::EKind kind) -> CHeadlineBar& {
+        return kind == CAlert::EKind::Custom ? static_cast<CHeadlineBar&>(m_frame->CustomBar())
+                                             : static_cast<CHeadlineBar&>(m_frame->NotifyBar());
+    };
+    CDesktopNotifier::CHooks hooks;
+    hooks.rowOf = [barOf](const CAlert& alert) {
+        CHeadlineListModel& model = barOf(alert.kind).Model();
+        return model.Serial(model.RowCount() - 1);
+    };
+    hooks.activate = [this, barOf](CAlert::EKind kind, std::uint64_t row, const std::string& link, bool open) {
+        m_tray->ShowWindow();
+        if (row != 0) {
+            barOf(kind).ShowRow(row);
+        }
+        if (open && !link.empty()) {
+            m_frame->OpenArticle(link);
+        }
+    };
+    hooks.trayMessage = [this](const QString& summary, const QString& body) {
+        return m_tray->ShowMessage(summary, body);
+    };
+    m_notifier = std::make_unique<CDesktopNotifier>(m_profile, QDBusConnection::sessionBus(), std::move(hooks));
+    connect(m_tray.get(), &CTrayIcon::messageClicked, m_notifier.get(), &CDesktopNotifier::TrayMessageClicked);
+
+    // The notification service reads the icon from a file, not from our resources.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString icon = folder + "/tallyvane.png";
+    if (QDir().mkpath(folder) && (QFileInfo::exists(icon) || QFile::copy(":/res/icon122.png", icon))) {
+        m_notifier->SetIconPath(icon);
+    }
+    m_context.alerts = m_notifier.get();
 }
 
 bool CZellickApp::BringSchemaUpToDate(const std::string& path)

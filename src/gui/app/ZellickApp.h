@@ -6,8 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "gui/app/GuiServices.h"
-#include "gui/app/IdleDriver.h"
 #include "core/app/JobContext.h"
 #include "core/app/JobScheduler.h"
 #include "core/directory/IndustryDirJob.h"
@@ -15,12 +13,16 @@
 #include "core/directory/SectorDirJob.h"
 #include "core/directory/SecurityDirJob.h"
 #include "core/headlines/SectorThread.h"
+#include "gui/app/GuiServices.h"
+#include "gui/app/IdleDriver.h"
 #include "gui/platform/QtProfile.h"
 #include "gui/platform/QtPrompter.h"
 #include "gui/platform/QtWaitCursor.h"
 #include "gui/views/HeadlineLists.h"
 
+class CDesktopNotifier;
 class CMainFrame;
+class CTrayIcon;
 
 // How a run is set up. The defaults are the program's own; tests point them at temporary files.
 struct CAppOptions
@@ -55,6 +57,9 @@ public:
     CIdleDriver& Driver() { return *m_driver; }
     CDatabase& Db() { return m_db; }
     CSectorThread& HeadlineJob() { return m_headlineJob; }
+    // Both exist from start-up on.
+    CDesktopNotifier* Notifier() const { return m_notifier.get(); }
+    CTrayIcon* Tray() const { return m_tray.get(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -64,6 +69,7 @@ private:
     class CWaker;
     void OpenDirectoryView(const char* documentName);
     bool BringSchemaUpToDate(const std::string& path);
+    void SetUpAlertsOutside();
 
     CAppOptions m_options;
     CQtProfile m_profile;
@@ -92,4 +98,6 @@ private:
     CGuiServices m_services;
     std::unique_ptr<CIdleDriver> m_driver;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CTrayIcon> m_tray;
+    std::unique_ptr<CDesktopNotifier> m_notifier;
 };

@@ -3,11 +3,12 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "core/headlines/SourceFilter.h"
+#include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
-#include "core/storage/TableOps.h"
-#include "ui_NewsSourceDlg.h"
 #include "gui/views/Background.h"
+#include "ui_NewsSourceDlg.h"
 
 CNewsSourceDlg::CNewsSourceDlg(CGuiServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::CNewsSourceDlg>())
@@ -18,6 +19,11 @@ CNewsSourceDlg::CNewsSourceDlg(CGuiServices& services, QWidget* parent)
     connect(m_ui->addButton, &QPushButton::clicked, this, &CNewsSourceDlg::OnAdd);
     connect(m_ui->removeButton, &QPushButton::clicked, this, &CNewsSourceDlg::OnRemove);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CNewsSourceDlg::accept);
+
+    // Takes effect when the headline job next sets up, as the list itself does.
+    m_ui->useCombo->setCurrentIndex(static_cast<int>(ReadSourceUse(m_services.profile)));
+    connect(m_ui->useCombo, &QComboBox::activated, this,
+            [this](int index) { WriteSourceUse(m_services.profile, static_cast<ESourceUse>(index)); });
 
     FillList();
     setFixedSize(size().expandedTo(minimumSizeHint()));

@@ -1,14 +1,17 @@
 #include "gui/dialogs/NotificationDlg.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPalette>
 
-#include "gui/app/GuiServices.h"
-#include "gui/dialogs/DialogSupport.h"
+#include "core/headlines/PhraseMatcher.h"
 #include "core/headlines/SectorNames.h"
 #include "core/storage/TableOps.h"
-#include "ui_NotificationDlg.h"
+#include "gui/app/GuiServices.h"
+#include "gui/dialogs/DialogSupport.h"
 #include "gui/views/Background.h"
+#include "ui_NotificationDlg.h"
 
 namespace {
 const char* const kSection = "Notification";
@@ -46,6 +49,19 @@ CNotificationDlg::CNotificationDlg(CGuiServices& services, QWidget* parent)
     m_ui->intervalEdit->setValue(m_services.profile.GetInt(kSection, "Delay", 10));
     m_openingInterval = m_ui->intervalEdit->value();
 
+    m_ui->desktopCheck->setChecked(m_services.profile.GetInt(kSection, "Desktop", 1) != 0);
+    m_ui->desktopCustomCheck->setChecked(m_services.profile.GetInt(kSection, "DesktopCustom", 0) != 0);
+    m_ui->closeToTrayCheck->setChecked(m_services.profile.GetInt(kSection, "CloseToTray", 0) != 0);
+    m_ui->phraseErrorLabel->setStyleSheet("color: #b00000;");
+    m_ui->phraseErrorLabel->hide();
+
+    connect(m_ui->soundButton, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, "Alert sound", m_ui->soundEdit->text(),
+                                                          "Sounds (*.wav *.WAV);;All files (*)");
+        if (!file.isEmpty()) {
+            m_ui->soundEdit->setText(file);
+        }
+    });
     connect(m_ui->addButton, &QPushButton::clicked, this, &CNotificationDlg::OnAdd);
     connect(m_ui->removeButton, &QPushButton::clicked, this, &CNotificationDlg::OnRemove);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CNotificationDlg::accept);
@@ -65,9 +81,29 @@ std::string CNotificationDlg::SectorText() const
 void CNotificationDlg::LoadPhrases(const std::string& sector)
 {
     m_ui->phraseList->clear();
-    for (const std::string& phrase : FillPhraseList(m_services.db, sector)) {
-        InsertSorted(m_ui->phraseList, MakeDbItem(FromDbText(phrase), phrase));
+    for (const CPhraseListItem& item : FillPhraseRuleList(m_services.db, sector)) {
+        InsertSorted(m_ui->phraseList, MakeDbItem(Shown(item), item.phrase));
     }
+}
+
+QString CNotificationDlg::Shown(const CPhraseListItem& item)
+{
+    // The options after the phrase, so the list still sorts by the phrase.
+    QStringList marks;
+    if (item.options.matchCase) {
+        marks << "case";
+    }
+    if (item.options.wholeWord) {
+        marks << "word";
+    }
+    if (item.options.regex) {
+        marks << "regex";
+    }
+    if (!item.sound.empty()) {
+        marks << "sound " + QFileInfo(FromDbText(item.sound)).fileName();
+    }
+    const QString phrase = FromDbText(item.phrase);
+    return marks.isEmpty() ? phrase : phrase + "   [" + marks.join(", ") + "]";
 }
 
 void CNotificationDlg::OnAdd()
@@ -76,9 +112,26 @@ void CNotificationDlg::OnAdd()
     if (phrase.isEmpty()) {
         return;
     }
-    const std::string bytes = ToDbText(phrase);
-    InsertSorted(m_ui->phraseList, MakeDbItem(phrase, bytes));
-    AddPhrase(m_services.db, SectorText(), bytes);
+    CPhraseListItem item;
+    item.phrase = ToDbText(phrase);
+    item.options.matchCase = m_ui->matchCaseCheck->isChecked();
+    item.options.wholeWord = m_ui->wholeWordCheck->isChecked();
+    item.options.regex = m_ui->regexCheck->isChecked();
+    item.sound = ToDbText(m_ui->soundEdit->text().trimmed());
+    // A pattern the library refuses is never stored: the headline job could not use it.
+    CPhraseError error;
+    if (!CheckPhrase(item.phrase, item.options, error)) {
+        m_ui->phraseErrorLabel->setText(QString("Invalid regular expression: %1 at character %2")
+                                            .arg(QString::fromStdString(error.message))
+                                            .arg(error.offset));
+        m_ui->phraseErrorLabel->show();
+        m_ui->phraseEdit->setFocus();
+        return;
+    }
+    m_ui->phraseErrorLabel->clear();
+    m_ui->phraseErrorLabel->hide();
+    InsertSorted(m_ui->phraseList, MakeDbItem(Shown(item), item.phrase));
+    AddPhraseRule(m_services.db, SectorText(), item);
 }
 
 void CNotificationDlg::OnRemove()
@@ -100,6 +153,9 @@ void CNotificationDlg::accept()
     m_services.profile.SetInt(kSection, "Notify", on ? 1 : 0);
     m_services.profile.SetInt(kSection, "Delay", interval);
     m_services.profile.SetString(kSection, "Sector", SectorText());
+    m_services.profile.SetInt(kSection, "Desktop", m_ui->desktopCheck->isChecked() ? 1 : 0);
+    m_services.profile.SetInt(kSection, "DesktopCustom", m_ui->desktopCustomCheck->isChecked() ? 1 : 0);
+    m_services.profile.SetInt(kSection, "CloseToTray", m_ui->closeToTrayCheck->isChecked() ? 1 : 0);
     if (m_services.setAlertSound) {
         m_services.setAlertSound(on, interval);
     }

@@ -5,12 +5,14 @@
 #include <string>
 
 struct CGuiServices;
+struct CPhraseListItem;
 namespace Ui {
 class CNotificationDlg;
 }
 
-// Alert switch, alert interval, the active notification sector and the phrases per sector text. Phrases
-// change in the table at once; the rest only on OK.
+// Alert switch, alert interval, the active notification sector and the phrases per sector text, each with
+// its options and sound; the desktop notification and tray switches. Phrases change in the table at once;
+// the rest only on OK.
 class CNotificationDlg : public QDialog
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ private:
     // The sector box's text as every handler reads it: at most 63 characters.
     std::string SectorText() const;
     void LoadPhrases(const std::string& sector);
+    // A phrase as the list shows it: the text, then its options.
+    static QString Shown(const CPhraseListItem& item);
 
     CGuiServices& m_services;
     std::unique_ptr<Ui::CNotificationDlg> m_ui;

@@ -38,6 +38,18 @@ CHeadlineBar::~CHeadlineBar()
     m_list->setModel(nullptr);
 }
 
+bool CHeadlineBar::ShowRow(std::uint64_t serial)
+{
+    const int row = m_model->RowOfSerial(serial);
+    if (row < 0) {
+        return false;
+    }
+    m_list->selectRow(row);
+    m_list->scrollTo(m_model->index(row, 0));
+    m_list->setFocus();
+    return true;
+}
+
 namespace {
 constexpr int kNarrowestListUnits = 160;
 } // namespace

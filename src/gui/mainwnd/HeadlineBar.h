@@ -18,6 +18,9 @@ public:
     ~CHeadlineBar() override;
 
     CHeadlineListModel& Model() { return *m_model; }
+    QTableView* ListView() const { return m_list; }
+    // Selects the row with this serial and scrolls to it; false when the row is gone.
+    bool ShowRow(std::uint64_t serial);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/mainwnd/HeadlineBar.h"
 #include "core/ports/IHeadlineList.h"
+#include "gui/mainwnd/HeadlineBar.h"
 
 struct CGuiServices;
 
@@ -13,6 +13,8 @@ public:
     ~CNotifyBar() override;
     // The bar's list, as the headline job and the idle rule see it.
     IHeadlineList& List() { return Model(); }
+    // Removes the selected rows (Delete, or "Acknowledge" in the list's context menu).
+    void AcknowledgeSelected();
 
 private:
     CGuiServices& m_services;

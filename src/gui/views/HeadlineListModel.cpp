@@ -62,6 +62,7 @@ void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int 
     CRow row;
     row.image = image;
     row.link = std::move(link);
+    row.serial = m_nextSerial++;
     const std::size_t count = std::min(texts.size(), m_columns.size());
     for (std::size_t i = 0; i < count; ++i) {
         row.bytes.push_back(texts[i]);
@@ -90,6 +91,34 @@ int CHeadlineListModel::Image(int row) const
 const std::string& CHeadlineListModel::Link(int row) const
 {
     return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].link : kNoText;
+}
+
+std::uint64_t CHeadlineListModel::Serial(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].serial : 0;
+}
+
+int CHeadlineListModel::RowOfSerial(std::uint64_t serial) const
+{
+    // Serials rise with the rows, so the rows are in order of them.
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), serial,
+                               [](const CRow& row, std::uint64_t wanted) { return row.serial < wanted; });
+    return it != m_rows.end() && it->serial == serial ? static_cast<int>(it - m_rows.begin()) : -1;
+}
+
+void CHeadlineListModel::DeleteRows(std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the last, so the rows still to go keep their numbers.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (*it < 0 || *it >= RowCount()) {
+            continue;
+        }
+        beginRemoveRows(QModelIndex(), *it, *it);
+        m_rows.erase(m_rows.begin() + *it);
+        endRemoveRows();
+    }
 }
 
 int CHeadlineListModel::rowCount(const QModelIndex& parent) const

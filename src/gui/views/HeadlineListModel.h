@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ struct CListColumn
     int width = 0;                           // pixels; 0 for the columns that are never filled
 };
 
-// The rows of one report list. Rows are only appended at the end or all deleted, never sorted. Each row keeps
+// The rows of one report list. Rows are appended at the end and deleted all at once or a few chosen ones
+// (a bar's acknowledged alerts), never sorted. Each row keeps
 // its texts as the bytes it was given and a marker image index (CMarkerImages).
 class CHeadlineListModel : public QAbstractTableModel, public IHeadlineList
 {
@@ -41,6 +43,11 @@ public:
     // The row's own article address; empty for a row without one.
     const std::string& Link(int row) const;
     const std::vector<CListColumn>& Columns() const { return m_columns; }
+    // A number of its own for each row ever appended, so a row can be found again after others went.
+    std::uint64_t Serial(int row) const;
+    int RowOfSerial(std::uint64_t serial) const; // -1 when the row is gone
+    // Deletes the given rows (any order, repeats ignored).
+    void DeleteRows(std::vector<int> rows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,8 +62,10 @@ private:
         std::vector<QString> shown;
         int image = 0;
         std::string link;
+        std::uint64_t serial = 0;
     };
 
     std::vector<CListColumn> m_columns;
     std::vector<CRow> m_rows;
+    std::uint64_t m_nextSerial = 1;
 };
