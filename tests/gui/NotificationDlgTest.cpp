@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +10,9 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "gui/dialogs/NotificationDlg.h"
 #include "core/headlines/SectorNames.h"
 #include "core/storage/TableOps.h"
+#include "gui/dialogs/NotificationDlg.h"
 
 namespace {
 using CStrings = std::vector<std::string>;
@@ -72,6 +73,9 @@ private slots:
     void okStoresAnIntervalInsideTheRange_data();
     void okStoresAnIntervalInsideTheRange();
     void okStoresSwitchAndSector();
+    void phraseOptionsAndSoundAreStoredWithThePhrase();
+    void invalidPatternIsRefusedWithTheLibrarysMessage();
+    void desktopSwitchesAreStoredOnOk();
     void screenshot();
 };
 
@@ -339,6 +343,133 @@ void NotificationDlgTest::okStoresSwitchAndSector()
     QVERIFY(Find(reopened).off->isChecked());
     QCOMPARE(Find(reopened).sector->currentText(), QString("Healthcare"));
     QCOMPARE(Find(reopened).interval->value(), 11);
+}
+
+void NotificationDlgTest::phraseOptionsAndSoundAreStoredWithThePhrase()
+{
+    struct CCase
+    {
+        QString phrase;
+        bool matchCase, wholeWord, regex;
+        QString sound;
+        QString shown;
+    };
+    const std::vector<CCase> cases = {
+        {"merger", false, false, false, "", "merger"},
+        {"IBM", true, false, false, "", "IBM   [case]"},
+        {"buy", false, true, false, "", "buy   [word]"},
+        {"div\\w+nd", false, false, true, "", "div\\w+nd   [regex]"},
+        {"FDA", true, true, true, "/sounds/fda.wav", "FDA   [case, word, regex, sound fda.wav]"},
+    };
+    CGuiFixture f;
+    CNotificationDlg dialog(f.services);
+    const CNotificationView v = Find(dialog);
+    v.sector->setEditText("Technology");
+    auto* matchCase = dialog.findChild<QCheckBox*>("matchCaseCheck");
+    auto* wholeWord = dialog.findChild<QCheckBox*>("wholeWordCheck");
+    auto* regex = dialog.findChild<QCheckBox*>("regexCheck");
+    auto* sound = dialog.findChild<QLineEdit*>("soundEdit");
+    QVERIFY(matchCase && wholeWord && regex && sound && dialog.findChild<QPushButton*>("soundButton"));
+    QCOMPARE(matchCase->text(), QString("Match case"));
+    QCOMPARE(wholeWord->text(), QString("Whole word"));
+    QCOMPARE(regex->text(), QString("Regular expression"));
+    // Off by default: a phrase added as before matches as before.
+    QVERIFY(!matchCase->isChecked() && !wholeWord->isChecked() && !regex->isChecked() && sound->text().isEmpty());
+    for (const CCase& c : cases) {
+        matchCase->setChecked(c.matchCase);
+        wholeWord->setChecked(c.wholeWord);
+        regex->setChecked(c.regex);
+        sound->setText(c.sound);
+        v.phrase->setText(c.phrase);
+        v.add->click();
+    }
+    const std::vector<CPhraseListItem> stored = FillPhraseRuleList(f.db, "Technology");
+    QCOMPARE(stored.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CCase& c = cases[i];
+        QCOMPARE(QString::fromStdString(stored[i].phrase), c.phrase);
+        QCOMPARE(stored[i].options.matchCase, c.matchCase);
+        QCOMPARE(stored[i].options.wholeWord, c.wholeWord);
+        QCOMPARE(stored[i].options.regex, c.regex);
+        QCOMPARE(QString::fromStdString(stored[i].sound), c.sound);
+    }
+    QStringList shown;
+    for (const CCase& c : cases) {
+        shown << c.shown;
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    QCOMPARE(Shown(v.list), shown);
+
+    // The list reloads with the options, and Remove still names the phrase alone.
+    CNotificationDlg again(f.services);
+    const CNotificationView w = Find(again);
+    QCOMPARE(Shown(w.list), shown);
+    Select(w.list, "FDA   [case, word, regex, sound fda.wav]");
+    w.remove->click();
+    QCOMPARE(FillPhraseRuleList(f.db, "Technology").size(), cases.size() - 1);
+}
+
+void NotificationDlgTest::invalidPatternIsRefusedWithTheLibrarysMessage()
+{
+    CGuiFixture f;
+    CNotificationDlg dialog(f.services);
+    Show(dialog);
+    const CNotificationView v = Find(dialog);
+    v.sector->setEditText("Technology");
+    auto* error = dialog.findChild<QLabel*>("phraseErrorLabel");
+    QVERIFY(error);
+    QVERIFY(!error->isVisible());
+    dialog.findChild<QCheckBox*>("regexCheck")->setChecked(true);
+    v.phrase->setText("ab(c");
+    v.add->click();
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->text(), QString("Invalid regular expression: missing closing parenthesis at character 4"));
+    QCOMPARE(Shown(v.list), QStringList{});
+    QCOMPARE(FillPhraseList(f.db, "Technology"), CStrings{});
+
+    // Mended, it is taken and the message goes.
+    v.phrase->setText("ab\\(c");
+    v.add->click();
+    QVERIFY(!error->isVisible());
+    QCOMPARE(FillPhraseList(f.db, "Technology"), CStrings{"ab\\(c"});
+    // As a plain phrase the same text is fine.
+    dialog.findChild<QCheckBox*>("regexCheck")->setChecked(false);
+    v.phrase->setText("ab(c");
+    v.add->click();
+    QVERIFY(!error->isVisible());
+    QCOMPARE(Sorted(FillPhraseList(f.db, "Technology")), Sorted({"ab\\(c", "ab(c"}));
+}
+
+void NotificationDlgTest::desktopSwitchesAreStoredOnOk()
+{
+    CGuiFixture f;
+    {
+        CNotificationDlg dialog(f.services);
+        auto* desktop = dialog.findChild<QCheckBox*>("desktopCheck");
+        auto* custom = dialog.findChild<QCheckBox*>("desktopCustomCheck");
+        auto* tray = dialog.findChild<QCheckBox*>("closeToTrayCheck");
+        QVERIFY(desktop && custom && tray);
+        // Notifications on, Custom rows and closing to the tray off.
+        QVERIFY(desktop->isChecked() && !custom->isChecked() && !tray->isChecked());
+        desktop->setChecked(false);
+        custom->setChecked(true);
+        tray->setChecked(true);
+        dialog.reject();
+        QCOMPARE(f.qtProfile.GetInt("Notification", "Desktop", -1), -1);
+    }
+    CNotificationDlg dialog(f.services);
+    dialog.findChild<QCheckBox*>("desktopCheck")->setChecked(false);
+    dialog.findChild<QCheckBox*>("desktopCustomCheck")->setChecked(true);
+    dialog.findChild<QCheckBox*>("closeToTrayCheck")->setChecked(true);
+    Find(dialog).ok->click();
+    QCOMPARE(f.qtProfile.GetInt("Notification", "Desktop", -1), 0);
+    QCOMPARE(f.qtProfile.GetInt("Notification", "DesktopCustom", -1), 1);
+    QCOMPARE(f.qtProfile.GetInt("Notification", "CloseToTray", -1), 1);
+    CNotificationDlg again(f.services);
+    QVERIFY(!again.findChild<QCheckBox*>("desktopCheck")->isChecked());
+    QVERIFY(again.findChild<QCheckBox*>("desktopCustomCheck")->isChecked());
+    QVERIFY(again.findChild<QCheckBox*>("closeToTrayCheck")->isChecked());
 }
 
 void NotificationDlgTest::screenshot()
