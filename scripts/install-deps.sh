@@ -12,7 +12,7 @@ packages=(
     xvfb xauth imagemagick
     libxml2-dev zlib1g-dev ca-certificates openssl libssl-dev libpcre2-dev
     clang libclang-rt-14-dev clang-format sqlite3 libsqlite3-dev wrk
-    dbus notification-daemon trayer openbox xdg-utils
+    dbus notification-daemon trayer openbox x11-utils xdg-utils
     postgresql odbc-postgresql
     desktop-file-utils appstream mmdebstrap dpkg-dev librsvg2-bin
 )

@@ -204,7 +204,8 @@ private slots:
         // Hide the Notify bar, move the window, close: the next start brings both back.
         QVERIFY(frame.RunCommand(Cmd::kViewNotify));
         frame.showNormal();
-        frame.setGeometry(120, 90, 900, 640);
+        // Within the screen: a larger window comes back fitted to it.
+        frame.setGeometry(60, 50, 700, 500);
         QRect placed = frame.frameGeometry();
         frame.close();
         run.app.reset();

@@ -495,6 +495,7 @@ void MainFrameTest::windowPosition_data()
     QTest::newRow("empty") << "" << false << QRect();
     QTest::newRow("off every screen") << "5000,5000,5600,5500,1,0" << true << QRect();
     QTest::newRow("minimised") << "-32000,-32000,-31840,-31972,1,0" << true << QRect();
+    QTest::newRow("larger than the screen") << "10,10,3000,2500,1,0" << true << QRect();
 }
 
 void MainFrameTest::windowPosition()

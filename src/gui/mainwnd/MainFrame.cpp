@@ -120,6 +120,7 @@ CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent) : QMainWindow(pa
     setWindowTitle(kFrameTitle);
     setWindowIcon(QIcon(":/res/icon122.png"));
     setAcceptDrops(true);
+    CMainWinPos::Track(this);
 
     m_customBar = new CCustomBar(services);
     m_notifyBar = new CNotifyBar(services);
@@ -391,8 +392,6 @@ void CMainFrame::OnMenuHovered(QAction* action)
 
 bool CMainFrame::event(QEvent* event)
 {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        CMainWinPos::ApplyPendingOuterSize(this);
     // Status tips (a bar's buttons) show in pane 0 like menu prompts; Qt's own message would cover the panes.
     if (event->type() == QEvent::StatusTip) {
         // An open menu sends an empty one after each hover; its items' prompts are shown from the hover.

@@ -1,11 +1,14 @@
 #include "gui/mainwnd/MainWinPos.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
-#include <QVariant>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 
 #include "core/ports/IProfile.h"
 
@@ -26,6 +29,11 @@ const int kMinVisibleHeight = 50;
 const int kMinWidth = 200;
 const int kMinHeight = 150;
 const QSize kDefaultSize(800, 600);
+// How long a window manager may take to frame a new window; one without frames never does.
+const int kFramePollMs = 20;
+const int kFrameWaitMs = 3000;
+// A rectangle counts as the normal one once the window manager has not called the window maximised right after.
+const int kNormalSettleMs = 100;
 
 bool ParseSix(const QString& text, int (&numbers)[6])
 {
@@ -64,43 +72,179 @@ QRect BroughtBack(const QRect& rect, const QSize& minimum)
     return QRect(topLeft, size);
 }
 
-// The outer rectangle, as the window manager draws it.
+// The available area of the screen that shows most of the rectangle.
+QRect AreaFor(const QRect& rect)
+{
+    QRect best;
+    int bestShown = -1;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect shown = screen->availableGeometry().intersected(rect);
+        const int area = shown.isEmpty() ? 0 : shown.width() * shown.height();
+        if (area > bestShown) {
+            bestShown = area;
+            best = screen->availableGeometry();
+        }
+    }
+    return best;
+}
+
+// A rectangle larger than its screen, made as large as the screen and moved onto it.
+QRect FittedToScreen(const QRect& rect)
+{
+    const QRect area = AreaFor(rect);
+    if (area.isEmpty() || (rect.width() <= area.width() && rect.height() <= area.height()))
+        return rect;
+    const QSize size = rect.size().boundedTo(area.size());
+    const QPoint topLeft(qBound(area.left(), rect.left(), area.left() + area.width() - size.width()),
+                         qBound(area.top(), rect.top(), area.top() + area.height() - size.height()));
+    return QRect(topLeft, size);
+}
+
+QSize Decoration(const QWidget* window)
+{
+    return window->frameGeometry().size() - window->geometry().size();
+}
+
+// Puts the frame on the outer rectangle. Top-level moves place the frame; sizes are the inner area's.
 void PlaceOuter(QWidget* window, const QRect& outer)
 {
-    // The platform window tells its frame margins once it exists; creating it does not show it.
-    window->winId();
-    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
     window->move(outer.topLeft());
-    window->resize((outer.size() - decoration).expandedTo(QSize(1, 1)));
-    // Some window managers tell the frame only once the window is on screen; the window corrects its size then,
-    // or it would grow by its frame at every start.
-    window->setProperty(CMainWinPos::kPendingOuterSize, decoration.isNull() ? QVariant(outer.size()) : QVariant());
+    window->resize((outer.size() - Decoration(window)).expandedTo(QSize(1, 1)));
+}
+
+// Lives as a child of the window. A window manager frames a window only after it is shown, and says how thick
+// the frame is later still; until then the inner area cannot be sized from the outer rectangle, so the place
+// asked for is applied again once the frame is known. It also remembers the last normal outer rectangle, which
+// a maximised window no longer tells.
+class CPlacementKeeper : public QObject
+{
+public:
+    explicit CPlacementKeeper(QWidget* window) : QObject(window), m_window(window)
+    {
+        setObjectName("placementKeeper");
+        window->installEventFilter(this);
+        m_poll.setInterval(kFramePollMs);
+        connect(&m_poll, &QTimer::timeout, this, [this] { CheckFrame(); });
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(kNormalSettleMs);
+        connect(&m_settle, &QTimer::timeout, this, [this] { Remember(); });
+        // Platforms that draw no frames place the window as asked at once.
+        const QString platform = QGuiApplication::platformName();
+        m_framesDrawn = platform != "offscreen" && platform != "minimal";
+    }
+
+    void Want(const QRect& outer)
+    {
+        m_wanted = outer;
+        m_framed = false;
+        if (m_window->isVisible())
+            StartWaiting();
+    }
+
+    QRect LastNormal() const { return m_normal.isNull() ? m_window->frameGeometry() : m_normal; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!m_framed)
+                StartWaiting();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (!m_framed)
+                CheckFrame();
+            else
+                m_settle.start();
+            break;
+        case QEvent::WindowStateChange:
+            // The window manager may give the maximised rectangle before it says the window is maximised.
+            if (!Normal())
+                m_settle.stop();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool Normal() const
+    {
+        return !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    }
+
+    void Remember()
+    {
+        if (!Normal() || !m_window->isVisible())
+            return;
+        m_normal = m_window->frameGeometry();
+    }
+
+    void StartWaiting()
+    {
+        m_waited.restart();
+        m_poll.start();
+        CheckFrame();
+    }
+
+    void CheckFrame()
+    {
+        if (m_framed || !m_window->isVisible())
+            return;
+        const bool hasFrame = !m_framesDrawn || !Decoration(m_window).isNull();
+        if (!hasFrame && m_waited.isValid() && m_waited.elapsed() < kFrameWaitMs)
+            return;
+        m_framed = true;
+        m_poll.stop();
+        if (Normal()) {
+            const QRect outer = FittedToScreen(m_wanted ? *m_wanted : m_window->frameGeometry());
+            if (outer != m_window->frameGeometry())
+                PlaceOuter(m_window, outer);
+        }
+        Remember();
+    }
+
+    QWidget* m_window;
+    std::optional<QRect> m_wanted;
+    bool m_framed = false;
+    QTimer m_poll;
+    QElapsedTimer m_waited;
+    bool m_framesDrawn = true;
+    QTimer m_settle;
+    QRect m_normal;
+};
+
+CPlacementKeeper* KeeperOf(QWidget* window)
+{
+    return window->findChild<CPlacementKeeper*>("placementKeeper", Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
 
-const char* const CMainWinPos::kPendingOuterSize = "pendingOuterSize";
-
-void CMainWinPos::ApplyPendingOuterSize(QWidget* window)
+void CMainWinPos::Track(QWidget* window)
 {
-    const QVariant pending = window->property(kPendingOuterSize);
-    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
-    if (!pending.isValid() || decoration.isNull())
-        return;
-    window->setProperty(kPendingOuterSize, QVariant());
-    window->resize((pending.toSize() - decoration).expandedTo(QSize(1, 1)));
+    if (window && !KeeperOf(window))
+        new CPlacementKeeper(window);
 }
 
 bool CMainWinPos::Save(QWidget* window, bool positionOnly)
 {
     if (!window)
         return false;
-    QRect rect = window->frameGeometry();
-    int show = 1;
+    CPlacementKeeper* keeper = KeeperOf(window);
+    const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    QRect rect = normal || !keeper ? window->frameGeometry() : keeper->LastNormal();
+    int show = kShowNormal;
     if (!positionOnly) {
-        const QSize decoration = rect.size() - window->geometry().size();
-        rect = window->normalGeometry();
-        rect.setSize(rect.size() + decoration);
+        if (!keeper) {
+            const QSize decoration = Decoration(window);
+            rect = window->normalGeometry();
+            rect.setSize(rect.size() + decoration);
+        }
         show = window->isMinimized() ? kShowMinimized : window->isMaximized() ? kShowMaximized : kShowNormal;
     }
     char text[128];
@@ -122,7 +266,10 @@ bool CMainWinPos::Restore(QWidget* window, bool positionOnly)
     QRect rect(QPoint(n[0], n[1]), QSize(n[2] - n[0], n[3] - n[1]));
     if (rect.width() < kMinWidth || rect.height() < kMinHeight || !OnSomeScreen(rect))
         rect = BroughtBack(rect, window->minimumSizeHint());
+    rect = FittedToScreen(rect);
+    Track(window);
     PlaceOuter(window, rect);
+    KeeperOf(window)->Want(rect);
     if (!positionOnly)
         window->setWindowState(n[4] == kShowMaximized ? Qt::WindowMaximized : Qt::WindowNoState);
     return true;
