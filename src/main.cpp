@@ -14,15 +14,16 @@
 #include "gui/platform/QtProfile.h"
 
 namespace {
-void ShowWindow(QWidget* window)
+bool ShowWindow(QWidget* window)
 {
     if (!window) {
-        return;
+        return false;
     }
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     window->raise();
     window->activateWindow();
+    return true;
 }
 } // namespace
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     CSingleInstance instance;
     instance.SetShowWindow([&running] {
         QWidget* modal = QApplication::activeModalWidget();
-        ShowWindow(modal ? modal : running ? running->MainFrame() : nullptr);
+        return ShowWindow(modal ? modal : running ? running->MainFrame() : nullptr);
     });
     auto handedOver = [&](const QString& database) {
         if (commandLine.AllowSecond() ||
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr,
                      instance.Answered() ? "Tallyvane already runs on %s; its window was brought forward.\n"
-                                         : "Tallyvane already runs on %s; it did not answer.\n",
+                                         : "Tallyvane already runs on %s; it has no window yet.\n",
                      qPrintable(database));
         return true;
     };

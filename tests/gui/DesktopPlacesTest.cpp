@@ -251,7 +251,7 @@ private slots:
         const QString database = Q(FreshDatabase(dir));
         int shown = 0;
         CSingleInstance first;
-        first.SetShowWindow([&shown] { ++shown; });
+        first.SetShowWindow([&shown] { return ++shown < 3; });
         QCOMPARE(first.Claim(settings, database, env), CSingleInstance::EClaim::First);
         QVERIFY(first.Path().startsWith(Q(dir.Path()) + "/tallyvane-"));
 
@@ -263,11 +263,15 @@ private slots:
         QCOMPARE(ClaimElsewhere(Q(dir.Path()) + "/./settings.conf", database, env),
                  CSingleInstance::EClaim::HandedOver);
         QCOMPARE(shown, 2);
+        // A copy still starting has no window to show; the start still ends.
+        QCOMPARE(ClaimElsewhere(settings, database, env, &answered), CSingleInstance::EClaim::HandedOver);
+        QVERIFY(!answered);
+        QCOMPARE(shown, 3);
 
         // Another database or another settings file is another copy.
         QCOMPARE(ClaimElsewhere(settings, database + ".other", env), CSingleInstance::EClaim::First);
         QCOMPARE(ClaimElsewhere(settings + ".other", database, env), CSingleInstance::EClaim::First);
-        QCOMPARE(shown, 2);
+        QCOMPARE(shown, 3);
     }
 
     void aStaleSocketIsCleanedUp()

@@ -15,6 +15,7 @@ constexpr int kConnectMs = 1000;
 constexpr int kAnswerMs = 5000;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kShownAnswer = "shown\n";
+const QByteArray kNoWindowAnswer = "no window yet\n";
 
 QString Canonical(const QString& path)
 {
@@ -108,10 +109,7 @@ void CSingleInstance::Answer()
                 return;
             }
             if (client->readLine() == kShowRequest) {
-                if (m_show) {
-                    m_show();
-                }
-                client->write(kShownAnswer);
+                client->write(m_show && m_show() ? kShownAnswer : kNoWindowAnswer);
             }
             client->disconnectFromServer();
         });

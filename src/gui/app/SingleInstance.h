@@ -33,11 +33,11 @@ public:
     EClaim Claim(const QString& settingsFile, const QString& database,
                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     QString Path() const { return m_path; }
-    // After HandedOver: whether the other copy said it showed its window.
+    // After HandedOver: whether the other copy said it showed its window (it has none while it starts).
     bool Answered() const { return m_answered; }
 
-    // What this copy does when a later start asks for its window.
-    void SetShowWindow(std::function<void()> show) { m_show = std::move(show); }
+    // What this copy does when a later start asks for its window: true when a window was shown.
+    void SetShowWindow(std::function<bool()> show) { m_show = std::move(show); }
 
 private:
     void Answer();
@@ -45,5 +45,5 @@ private:
     std::unique_ptr<QLocalServer> m_server;
     QString m_path;
     bool m_answered = false;
-    std::function<void()> m_show;
+    std::function<bool()> m_show;
 };
