@@ -43,14 +43,14 @@ enum class ETag
 struct CElement
 {
     ETag tag = ETag::Other;
-    std::string base;
+    std::size_t base = 0; // index into CParse::bases
 };
 
 struct CRawItem
 {
     std::string title;
     std::string link;
-    std::string linkBase;
+    std::size_t linkBase = 0;
     bool haveLink = false;
     std::string guid;
     bool guidIsPermaLink = true;
@@ -65,7 +65,7 @@ struct CRawItem
 struct CParse
 {
     bool atom = false;
-    std::string feedUrl; // the root element's base; xml:base attributes stack on it
+    std::vector<std::string> bases; // the feed's address first, then each xml:base met, resolved
     std::vector<CElement> stack;
     std::string root;
     int itemDepth = -1;    // stack index of the open item or entry
@@ -197,14 +197,15 @@ void OnStart(void* context, const xmlChar* localname, const xmlChar* /*prefix*/,
         parse.root = reinterpret_cast<const char*>(localname);
     }
     CElement element;
-    element.base = parse.stack.empty() ? parse.feedUrl : parse.stack.back().base;
+    element.base = parse.stack.empty() ? 0 : parse.stack.back().base;
     std::string rel;
     std::string href;
     std::string isPermaLink;
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar* const* a = attributes + i * 5; // localname, prefix, URI, value, end
         if (Is(a[2], kXmlNs) && Is(a[0], "base")) {
-            element.base = ResolveLink(element.base, EscapeLink(AttributeValue(a[3], a[4])));
+            parse.bases.push_back(ResolveLink(parse.bases[element.base], EscapeLink(AttributeValue(a[3], a[4]))));
+            element.base = parse.bases.size() - 1;
         } else if (a[2] == nullptr && Is(a[0], "rel")) {
             rel = AttributeValue(a[3], a[4]);
         } else if (a[2] == nullptr && Is(a[0], "href")) {
@@ -431,7 +432,8 @@ bool ParseDate(const std::string& first, const std::string& second, bool rfcFirs
     return false;
 }
 
-CHeadlineItem Finish(const CRawItem& raw, bool atom, const std::string& feedTitle, std::int64_t now)
+CHeadlineItem Finish(const CRawItem& raw, bool atom, const std::string& feedTitle,
+                     const std::vector<std::string>& bases, std::int64_t now)
 {
     CHeadlineItem item;
     item.headline = FeedTextToStored(raw.title);
@@ -439,14 +441,15 @@ CHeadlineItem Finish(const CRawItem& raw, bool atom, const std::string& feedTitl
     if (item.provider.empty()) {
         item.provider = FeedTextToStored(feedTitle);
     }
-    std::string linkText = Trimmed(raw.link);
-    if (linkText.empty() && !atom && raw.guidIsPermaLink) {
-        linkText = Trimmed(raw.guid);
-    }
-    std::string link;
+    const std::string linkText = Trimmed(raw.link);
     if (!linkText.empty()) {
-        link = ResolveLink(raw.linkBase, EscapeLink(linkText));
+        const std::string link = ResolveLink(bases[raw.linkBase], EscapeLink(linkText));
         item.link = IsWebLink(link) ? link : std::string();
+    } else if (!atom && raw.guidIsPermaLink) {
+        // A permalink guid names the item's page, but only an absolute address is taken for one: a guid
+        // that is a bare key ("a1f3c0e2") would resolve into a page that does not exist.
+        const std::string guid = EscapeLink(Trimmed(raw.guid));
+        item.link = IsWebLink(guid) ? ResolveLink(std::string(), guid) : std::string();
     }
     const std::string id = Trimmed(atom ? raw.id : raw.guid);
     item.itemId = Utf8ToStoredLine(!id.empty() ? id : (!item.link.empty() ? item.link : linkText));
@@ -499,7 +502,7 @@ CScanResult Scan(const std::string& body, const std::string& feedUrl, std::int64
 
     CParse parse;
     parse.atom = atom;
-    parse.feedUrl = feedUrl;
+    parse.bases.push_back(feedUrl);
     parse.stack.reserve(16);
 
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(body.data(), static_cast<int>(body.size()));
@@ -527,7 +530,7 @@ CScanResult Scan(const std::string& body, const std::string& feedUrl, std::int64
     }
     result.items.reserve(parse.items.size());
     for (const CRawItem& raw : parse.items) {
-        result.items.push_back(Finish(raw, atom, parse.feedTitle, nowUtc));
+        result.items.push_back(Finish(raw, atom, parse.feedTitle, parse.bases, nowUtc));
     }
     return result;
 }

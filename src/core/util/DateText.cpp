@@ -40,9 +40,11 @@ int MonthOf(const std::string& token)
     if (token.size() < 3) {
         return 0;
     }
-    const std::string lower = Lower(token);
+    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(token[0])));
+    const char b = static_cast<char>(std::tolower(static_cast<unsigned char>(token[1])));
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(token[2])));
     for (int i = 0; i < 12; ++i) {
-        if (lower.compare(0, 3, kMonths[i]) == 0) {
+        if (kMonths[i][0] == a && kMonths[i][1] == b && kMonths[i][2] == c) {
             return i + 1;
         }
     }

@@ -116,6 +116,12 @@ std::string Join(const CUriParts& parts)
 
 std::string ResolveLink(const std::string& base, const std::string& ref)
 {
+    // Most feed links are absolute already: nothing to resolve when the scheme is lower case and no path
+    // segment is "." or "..".
+    if ((ref.compare(0, 7, "http://") == 0 || ref.compare(0, 8, "https://") == 0) &&
+        ref.find("/.") == std::string::npos) {
+        return ref;
+    }
     const CUriParts r = Split(ref);
     if (!r.scheme.empty()) {
         CUriParts t = r;

@@ -151,6 +151,16 @@ std::string Utf8ToStoredLine(const std::string& utf8)
     out.reserve(utf8.size());
     bool blank = false;
     for (std::size_t pos = 0; pos < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[pos]);
+        if (byte > 0x20 && byte < 0x7F) { // the common case, taken without decoding
+            if (blank && !out.empty()) {
+                out += ' ';
+            }
+            blank = false;
+            out += static_cast<char>(byte);
+            ++pos;
+            continue;
+        }
         const char32_t cp = NextCodePoint(utf8, pos);
         if (IsSpace(cp)) {
             blank = true;
