@@ -3,13 +3,31 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtGlobal>
+#include <cstdlib>
 
 namespace {
+// The desktop's per-user places (caches, data, settings, state, runtime) in a folder of the test's own,
+// removed when it ends, so nothing a window test starts writes into the user's home.
+QTemporaryDir* const kOwnPlaces = [] {
+    auto* dir = new QTemporaryDir(QDir::tempPath() + "/tallyvane-places-XXXXXX");
+    for (const char* name :
+         {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = dir->filePath(QString(name).toLower());
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, QFile::encodeName(path));
+    }
+    std::atexit([] { delete kOwnPlaces; });
+    return dir;
+}();
+
 const bool kWebEngineReady = [] {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
