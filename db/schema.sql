@@ -6,7 +6,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '5');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '6');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -86,3 +86,32 @@ CREATE TABLE FeedState (
     LastModified TEXT
 );
 CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url);
+-- Every stored headline with its text, beside NEWS; times are ISO 8601 UTC texts. SearchText is the UTF-8
+-- copy the full-text index reads, FoldedText the lower-case, accent-free words a LIKE search reads.
+CREATE TABLE History (
+    Id INTEGER PRIMARY KEY AUTOINCREMENT,
+    Symbol TEXT COLLATE NOCASE,
+    PublishedUtc TEXT,
+    TimeText TEXT,
+    Headline TEXT,
+    Provider TEXT,
+    Link TEXT,
+    Source TEXT,
+    FirstSeenUtc TEXT,
+    Shown INTEGER,
+    Alerted INTEGER,
+    AlertPhrase TEXT,
+    SearchText TEXT,
+    FoldedText TEXT
+);
+CREATE INDEX HistoryByPublished ON History (PublishedUtc, Id);
+CREATE INDEX HistoryBySymbol ON History (Symbol, PublishedUtc);
+CREATE INDEX HistoryByFirstSeen ON History (FirstSeenUtc);
+CREATE VIRTUAL TABLE HistorySearch USING fts5(SearchText, content='History', content_rowid='Id',
+    tokenize="unicode61 remove_diacritics 2 tokenchars '.$'");
+CREATE TRIGGER HistorySearchAdd AFTER INSERT ON History BEGIN
+    INSERT INTO HistorySearch (rowid, SearchText) VALUES (new.Id, new.SearchText);
+END;
+CREATE TRIGGER HistorySearchDrop AFTER DELETE ON History BEGIN
+    INSERT INTO HistorySearch (HistorySearch, rowid, SearchText) VALUES ('delete', old.Id, old.SearchText);
+END;

@@ -4,6 +4,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,22 @@ std::string WithoutComments(const std::string& text)
         out += line.substr(0, dash) + "\n";
     }
     return out;
+}
+
+// Where the statement starting at start ends: at its ';', or for a trigger at the ';' after its END, since
+// the statements of a trigger's body end with ';' too.
+std::size_t StatementEnd(const std::string& schema, std::size_t start)
+{
+    std::size_t first = schema.find_first_not_of(" \t\r\n", start);
+    std::string head = first == std::string::npos ? std::string() : schema.substr(first, 14);
+    for (char& c : head) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (head == "CREATE TRIGGER") {
+        std::size_t end = schema.find("END;", first);
+        return end == std::string::npos ? end : end + 3;
+    }
+    return schema.find(';', start);
 }
 
 std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle)
@@ -71,7 +88,7 @@ int main(int argc, char** argv)
     int status = 0;
     std::size_t start = 0;
     while (start < schema.size()) {
-        std::size_t end = schema.find(';', start);
+        std::size_t end = StatementEnd(schema, start);
         std::string statement = schema.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? schema.size() : end + 1;
         if (statement.find_first_not_of(" \t\r\n") == std::string::npos) {

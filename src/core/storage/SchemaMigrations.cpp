@@ -32,6 +32,30 @@ bool RunAll(CDbConnection& db, const std::vector<std::string>& statements)
     return true;
 }
 
+// The History table and its search index. Full-text search needs SQLite's FTS5; without it the index is left
+// out and searches use the folded copy of the text.
+bool CreateHistory(CDbConnection& db)
+{
+    if (!RunAll(db, {"CREATE TABLE IF NOT EXISTS History (Id INTEGER PRIMARY KEY AUTOINCREMENT, Symbol TEXT COLLATE "
+                     "NOCASE, PublishedUtc TEXT, TimeText TEXT, Headline TEXT, Provider TEXT, Link TEXT, Source TEXT, "
+                     "FirstSeenUtc TEXT, Shown INTEGER, Alerted INTEGER, AlertPhrase TEXT, SearchText TEXT, "
+                     "FoldedText TEXT)",
+                     "CREATE INDEX IF NOT EXISTS HistoryByPublished ON History (PublishedUtc, Id)",
+                     "CREATE INDEX IF NOT EXISTS HistoryBySymbol ON History (Symbol, PublishedUtc)",
+                     "CREATE INDEX IF NOT EXISTS HistoryByFirstSeen ON History (FirstSeenUtc)"})) {
+        return false;
+    }
+    if (!db.Probe("CREATE VIRTUAL TABLE IF NOT EXISTS HistorySearch USING fts5(SearchText, content='History', "
+                  "content_rowid='Id', tokenize=\"unicode61 remove_diacritics 2 tokenchars '.$'\")")) {
+        return true;
+    }
+    return RunAll(db, {"CREATE TRIGGER IF NOT EXISTS HistorySearchAdd AFTER INSERT ON History BEGIN INSERT INTO "
+                       "HistorySearch (rowid, SearchText) VALUES (new.Id, new.SearchText); END",
+                       "CREATE TRIGGER IF NOT EXISTS HistorySearchDrop AFTER DELETE ON History BEGIN INSERT INTO "
+                       "HistorySearch (HistorySearch, rowid, SearchText) VALUES ('delete', old.Id, old.SearchText); "
+                       "END"});
+}
+
 struct CMigrationStep
 {
     int version;
@@ -90,6 +114,7 @@ const CMigrationStep kSteps[] = {
          return RunAll(db, {"CREATE TABLE IF NOT EXISTS FeedState (Url TEXT, ETag TEXT, LastModified TEXT)",
                             "CREATE UNIQUE INDEX IF NOT EXISTS FeedStateByUrl ON FeedState (Url)"});
      }},
+    {6, "headline history", [](CDbConnection& db) { return CreateHistory(db); }},
 };
 
 bool FileExists(const std::string& path)

@@ -1,0 +1,191 @@
+#include "core/storage/History.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "core/storage/Database.h"
+#include "core/util/Csv.h"
+#include "core/util/DateText.h"
+#include "core/util/SearchText.h"
+#include "core/util/Windows1252.h"
+
+namespace {
+const char kColumns[] = "Id, Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, FirstSeenUtc, Shown, "
+                        "Alerted, AlertPhrase";
+// Capacities of the read columns, in kColumns order.
+constexpr int kCapacities[] = {24, 64, 32, 64, 1024, 256, 4096, 256, 32, 8, 8, 512};
+constexpr int kExportPage = 1000;
+
+// The UTF-8 copy the full-text index reads: headline, provider and symbol.
+std::string SearchCopy(const CHistoryEntry& entry)
+{
+    return Windows1252ToUtf8(entry.headline + " " + entry.provider + " " + entry.symbol);
+}
+
+struct CQuery
+{
+    std::string where;
+    CDbParams params;
+};
+
+CQuery Conditions(const CHistoryFilter& filter, bool fullText)
+{
+    CQuery query{" WHERE 1 = 1", {}};
+    std::vector<CSearchTerm> terms = ParseSearch(filter.query);
+    if (!terms.empty() && fullText) {
+        query.where += " AND Id IN (SELECT rowid FROM HistorySearch WHERE HistorySearch MATCH ?)";
+        query.params.emplace_back(FullTextQuery(terms));
+    } else {
+        for (const std::string& pattern : LikePatterns(terms)) {
+            query.where += " AND FoldedText LIKE ? ESCAPE '\\'";
+            query.params.emplace_back(pattern);
+        }
+    }
+    if (!filter.symbol.empty()) {
+        query.where += " AND Symbol = ?";
+        query.params.emplace_back(filter.symbol);
+    }
+    if (!filter.fromUtc.empty()) {
+        query.where += " AND PublishedUtc >= ?";
+        query.params.emplace_back(filter.fromUtc);
+    }
+    if (!filter.toUtc.empty()) {
+        query.where += " AND PublishedUtc < ?";
+        query.params.emplace_back(filter.toUtc);
+    }
+    if (filter.alertsOnly) {
+        query.where += " AND Alerted = 1";
+    }
+    return query;
+}
+
+std::vector<CHistoryEntry> ReadEntries(CDbConnection& connection, const std::string& text, const CDbParams& params)
+{
+    std::vector<CHistoryEntry> entries;
+    if (!connection.Execute(text, params)) {
+        return entries;
+    }
+    constexpr int kCount = static_cast<int>(std::size(kCapacities));
+    std::unique_ptr<char[]> buffers[kCount];
+    for (int i = 0; i < kCount; ++i) {
+        buffers[i].reset(new char[kCapacities[i]]());
+        connection.BindText(i + 1, buffers[i].get(), kCapacities[i]);
+    }
+    for (;;) {
+        for (auto& buffer : buffers) {
+            buffer[0] = '\0';
+        }
+        if (!connection.Fetch()) {
+            break;
+        }
+        CHistoryEntry e;
+        e.id = std::atoll(buffers[0].get());
+        std::string* texts[] = {&e.symbol,   &e.publishedUtc, &e.timeText, &e.headline,
+                                &e.provider, &e.link,         &e.source,   &e.firstSeenUtc};
+        for (int i = 0; i < 8; ++i) {
+            *texts[i] = buffers[i + 1].get();
+        }
+        e.shown = std::atoi(buffers[9].get()) != 0;
+        e.alerted = std::atoi(buffers[10].get()) != 0;
+        e.alertPhrase = buffers[11].get();
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+} // namespace
+
+std::string IsoUtc(std::int64_t utc)
+{
+    CCivilTime t = CivilFromSeconds(utc);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+bool AddHistory(CDbConnection& connection, const CHistoryEntry& e)
+{
+    std::string search = SearchCopy(e);
+    return connection.Execute(
+        "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, FirstSeenUtc, Shown, "
+        "Alerted, AlertPhrase, SearchText, FoldedText) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {e.symbol, e.publishedUtc, e.timeText, e.headline, e.provider, e.link, e.source, e.firstSeenUtc,
+         e.shown ? 1 : 0, e.alerted ? 1 : 0, e.alertPhrase, search, FoldedWords(search)});
+}
+
+CHistoryReader::CHistoryReader(CDatabase& db)
+    : m_connection(db.Secondary()), m_fullText(m_connection.Probe("SELECT rowid FROM HistorySearch WHERE 1 = 0"))
+{
+}
+
+int CHistoryReader::Count(const CHistoryFilter& filter)
+{
+    CQuery query = Conditions(filter, m_fullText);
+    std::int32_t count = 0;
+    if (!m_connection.Execute("SELECT COUNT(*) FROM History" + query.where, query.params) ||
+        !m_connection.BindLong(1, &count) || !m_connection.Fetch()) {
+        return 0;
+    }
+    return count;
+}
+
+std::vector<CHistoryEntry> CHistoryReader::Page(const CHistoryFilter& filter, int offset, int limit)
+{
+    CQuery query = Conditions(filter, m_fullText);
+    query.params.emplace_back(static_cast<std::int32_t>(limit));
+    query.params.emplace_back(static_cast<std::int32_t>(offset));
+    return ReadEntries(m_connection,
+                       std::string("SELECT ") + kColumns + " FROM History" + query.where +
+                           " ORDER BY PublishedUtc DESC, Id DESC LIMIT ? OFFSET ?",
+                       query.params);
+}
+
+std::vector<CHistoryEntry> CHistoryReader::ShownSince(const std::string& fromUtc)
+{
+    return ReadEntries(m_connection,
+                       std::string("SELECT ") + kColumns +
+                           " FROM History WHERE Shown = 1 AND FirstSeenUtc >= ? ORDER BY Id",
+                       {fromUtc});
+}
+
+bool DeleteHistoryBefore(CDatabase& db, const std::string& cutUtc)
+{
+    return db.Primary().Execute("DELETE FROM History WHERE FirstSeenUtc < ?", {cutUtc});
+}
+
+bool ExportHistoryCsv(CDatabase& db, const CHistoryFilter& filter, std::ostream& out,
+                      const std::function<bool(int done, int total)>& progress, std::string& error)
+{
+    CHistoryReader reader(db);
+    const int total = reader.Count(filter);
+    out << "Symbol,Published,Headline,Provider,Source,Link,Alert\r\n";
+    int done = 0;
+    while (done < total) {
+        std::vector<CHistoryEntry> page = reader.Page(filter, done, kExportPage);
+        if (page.empty()) {
+            error = "the history could not be read";
+            return false;
+        }
+        for (const CHistoryEntry& e : page) {
+            out << CsvField(Windows1252ToUtf8(e.symbol)) << ',' << e.publishedUtc << ','
+                << CsvField(Windows1252ToUtf8(e.headline)) << ',' << CsvField(Windows1252ToUtf8(e.provider)) << ','
+                << CsvField(Windows1252ToUtf8(e.source)) << ',' << CsvField(e.link) << ','
+                << CsvField(e.alerted ? Windows1252ToUtf8(e.alertPhrase) : std::string()) << "\r\n";
+        }
+        done += static_cast<int>(page.size());
+        if (!out) {
+            error = "the file could not be written";
+            return false;
+        }
+        if (progress && !progress(done, total)) {
+            error = "the export was cancelled";
+            return false;
+        }
+    }
+    out.flush();
+    if (!out) {
+        error = "the file could not be written";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CDatabase;
+class CDbConnection;
+
+// Every stored headline with its text, beside NEWS (which keeps only what tells a headline seen). Times are
+// ISO 8601 UTC texts ("2026-12-18T14:05:00Z"), so they sort as they read. Texts are the stored encoding.
+struct CHistoryEntry
+{
+    std::int64_t id = 0;
+    std::string symbol;
+    std::string publishedUtc; // the page's or the feed's time; else the time first seen
+    std::string timeText;     // as the EST column showed it
+    std::string headline;
+    std::string provider;
+    std::string link;
+    std::string source; // the headline source's name
+    std::string firstSeenUtc;
+    bool shown = true; // false for an item stored as seen but too old to show
+    bool alerted = false;
+    std::string alertPhrase;
+};
+
+struct CHistoryFilter
+{
+    std::string query;          // search words, UTF-8 (see core/util/SearchText.h)
+    std::string symbol;         // empty: every symbol
+    std::string fromUtc, toUtc; // ISO texts; empty leaves that end open
+    bool alertsOnly = false;
+};
+
+std::string IsoUtc(std::int64_t utc);
+
+// On the connection and in the transaction the NEWS insert uses, so both stand or fall together.
+bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry);
+
+// Rows newest first, read a page at a time, so a million of them cost no more than the page shown.
+class CHistoryReader
+{
+public:
+    explicit CHistoryReader(CDatabase& db);
+
+    // Whether the database answers searches with its full-text index (SQLite's FTS5).
+    bool UsesFullText() const { return m_fullText; }
+    int Count(const CHistoryFilter& filter);
+    std::vector<CHistoryEntry> Page(const CHistoryFilter& filter, int offset, int limit);
+    // The shown rows first seen at or after fromUtc, in the order they arrived.
+    std::vector<CHistoryEntry> ShownSince(const std::string& fromUtc);
+
+private:
+    CDbConnection& m_connection;
+    bool m_fullText;
+};
+
+// Deletes the rows first seen before the cut; returns false when the statement fails.
+bool DeleteHistoryBefore(CDatabase& db, const std::string& cutUtc);
+
+// RFC 4180 CSV in UTF-8 with the header "Symbol,Published,Headline,Provider,Source,Link,Alert". progress gets
+// the rows written so far and the total, and ends the export when it returns false. False with error set when
+// the rows cannot be read or written, or the export was ended.
+bool ExportHistoryCsv(CDatabase& db, const CHistoryFilter& filter, std::ostream& out,
+                      const std::function<bool(int done, int total)>& progress, std::string& error);

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "CoreFixture.h"
+#include "core/storage/History.h"
+#include "core/util/Csv.h"
+
+namespace {
+CHistoryEntry Entry(const std::string& symbol, const std::string& headline, const std::string& published,
+                    bool alerted = false)
+{
+    CHistoryEntry e;
+    e.symbol = symbol;
+    e.headline = headline;
+    e.publishedUtc = published;
+    e.firstSeenUtc = published;
+    e.timeText = "9:45am";
+    e.provider = "Reuters";
+    e.link = "https://example.com/" + symbol;
+    e.source = "Quote page";
+    e.alerted = alerted;
+    e.alertPhrase = alerted ? "merger" : "";
+    return e;
+}
+
+std::vector<std::string> Headlines(const std::vector<CHistoryEntry>& entries)
+{
+    std::vector<std::string> texts;
+    for (const CHistoryEntry& e : entries) {
+        texts.push_back(e.headline);
+    }
+    return texts;
+}
+
+const std::vector<CHistoryEntry>& Stories()
+{
+    static const std::vector<CHistoryEntry> stories = {
+        Entry("ACME", "Acme agrees merger with Beta", "2026-12-10T14:00:00Z", true),
+        Entry("ACME", "Acme shares rise 2% to $17", "2026-12-11T14:00:00Z"),
+        Entry("BRK.B", "BRK.B buys more Apple shares", "2026-12-12T14:00:00Z"),
+        Entry("CAFE", "Caf\xE9 chain opens 100 stores", "2026-12-13T14:00:00Z"),
+        Entry("NEST", "NESTL\xC9 profit warning", "2026-12-14T14:00:00Z", true),
+        Entry("AAPL", "$AAPL options active; mergers talk denied", "2026-12-15T14:00:00Z"),
+        Entry("ACME", "Acme's merger talks \x93stall\x94", "2026-12-16T14:00:00Z"),
+    };
+    return stories;
+}
+} // namespace
+
+TEST(History, FullTextAndFoldedSearchFindTheSameRows)
+{
+    CCoreFixture withIndex;
+    CCoreFixture without;
+    // A database without FTS5 has no search index; the reader falls back to the folded copy.
+    ASSERT_TRUE(without.primary.Execute("DROP TABLE HistorySearch"));
+    ASSERT_TRUE(without.primary.Execute("DROP TRIGGER HistorySearchAdd"));
+    ASSERT_TRUE(without.primary.Execute("DROP TRIGGER HistorySearchDrop"));
+    for (const CHistoryEntry& e : Stories()) {
+        ASSERT_TRUE(AddHistory(withIndex.primary, e));
+        ASSERT_TRUE(AddHistory(without.primary, e));
+    }
+    CHistoryReader fullText(withIndex.db);
+    CHistoryReader folded(without.db);
+    ASSERT_TRUE(fullText.UsesFullText());
+    ASSERT_FALSE(folded.UsesFullText());
+
+    struct
+    {
+        const char* query;
+        std::vector<std::string> headlines; // newest first
+    } cases[] = {
+        {"merger", {"Acme's merger talks \x93stall\x94", "Acme agrees merger with Beta"}},
+        {"MERGER", {"Acme's merger talks \x93stall\x94", "Acme agrees merger with Beta"}},
+        {"merge*",
+         {"Acme's merger talks \x93stall\x94", "$AAPL options active; mergers talk denied",
+          "Acme agrees merger with Beta"}},
+        {"brk.b", {"BRK.B buys more Apple shares"}},
+        {"brk", {}},
+        {"$aapl", {"$AAPL options active; mergers talk denied"}},
+        {"\"merger with\"", {"Acme agrees merger with Beta"}},
+        {"\"with merger\"", {}},
+        {"cafe", {"Caf\xE9 chain opens 100 stores"}},
+        {"CAF\xC3\x89", {"Caf\xE9 chain opens 100 stores"}},
+        {"nestle profit", {"NESTL\xC9 profit warning"}},
+        {"stall", {"Acme's merger talks \x93stall\x94"}},
+        {"acme rise", {"Acme shares rise 2% to $17"}},
+        {"reuters acme",
+         {"Acme's merger talks \x93stall\x94", "Acme shares rise 2% to $17", "Acme agrees merger with Beta"}},
+    };
+    for (const auto& c : cases) {
+        CHistoryFilter filter;
+        filter.query = c.query;
+        EXPECT_EQ(Headlines(fullText.Page(filter, 0, 50)), c.headlines) << "full text: " << c.query;
+        EXPECT_EQ(Headlines(folded.Page(filter, 0, 50)), c.headlines) << "folded: " << c.query;
+        EXPECT_EQ(fullText.Count(filter), static_cast<int>(c.headlines.size())) << c.query;
+        EXPECT_EQ(folded.Count(filter), static_cast<int>(c.headlines.size())) << c.query;
+    }
+}
+
+TEST(History, FiltersAndPagesNewestFirst)
+{
+    CCoreFixture f;
+    for (const CHistoryEntry& e : Stories()) {
+        ASSERT_TRUE(AddHistory(f.primary, e));
+    }
+    CHistoryReader reader(f.db);
+    CHistoryFilter all;
+    EXPECT_EQ(reader.Count(all), 7);
+    std::vector<CHistoryEntry> second = reader.Page(all, 2, 2);
+    EXPECT_EQ(Headlines(second),
+              (std::vector<std::string>{"NESTL\xC9 profit warning", "Caf\xE9 chain opens 100 stores"}));
+
+    CHistoryFilter acme;
+    acme.symbol = "acme";
+    acme.fromUtc = "2026-12-11T00:00:00Z";
+    acme.toUtc = "2026-12-16T00:00:00Z";
+    EXPECT_EQ(Headlines(reader.Page(acme, 0, 10)), (std::vector<std::string>{"Acme shares rise 2% to $17"}));
+    CHistoryFilter alerts;
+    alerts.alertsOnly = true;
+    EXPECT_EQ(reader.Count(alerts), 2);
+
+    // Every field comes back as stored.
+    CHistoryEntry back = reader.Page(acme, 0, 1).at(0);
+    CHistoryEntry sent = Stories()[1];
+    EXPECT_EQ(back.symbol, sent.symbol);
+    EXPECT_EQ(back.timeText, sent.timeText);
+    EXPECT_EQ(back.provider, sent.provider);
+    EXPECT_EQ(back.link, sent.link);
+    EXPECT_EQ(back.source, sent.source);
+    EXPECT_EQ(back.firstSeenUtc, sent.firstSeenUtc);
+    EXPECT_TRUE(back.shown);
+    EXPECT_FALSE(back.alerted);
+}
+
+TEST(History, RetentionDeletesOlderRowsAndTheirIndexEntries)
+{
+    CCoreFixture f;
+    for (const CHistoryEntry& e : Stories()) {
+        ASSERT_TRUE(AddHistory(f.primary, e));
+    }
+    ASSERT_TRUE(DeleteHistoryBefore(f.db, "2026-12-14T00:00:00Z"));
+    CHistoryReader reader(f.db);
+    EXPECT_EQ(reader.Count({}), 3);
+    CHistoryFilter merger;
+    merger.query = "merger";
+    EXPECT_EQ(Headlines(reader.Page(merger, 0, 10)), (std::vector<std::string>{"Acme's merger talks \x93stall\x94"}));
+    EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch) VALUES ('integrity-check')"));
+}
+
+TEST(History, CsvExportReadsBackFieldForField)
+{
+    CCoreFixture f;
+    CHistoryEntry tricky = Entry("ACME", "Acme, \"the\" best\nsecond line \x80 caf\xE9", "2026-12-17T09:30:00Z", true);
+    tricky.provider = "Dow, Jones";
+    ASSERT_TRUE(AddHistory(f.primary, tricky));
+    ASSERT_TRUE(AddHistory(f.primary, Entry("BRK.B", "plain", "2026-12-16T09:30:00Z")));
+    std::ostringstream out;
+    std::vector<int> progress;
+    std::string error;
+    ASSERT_TRUE(ExportHistoryCsv(
+        f.db, {}, out, [&](int done, int) { return progress.push_back(done), true; }, error))
+        << error;
+    CCsvTable table = ParseCsv(out.str());
+    ASSERT_EQ(table.error, "");
+    ASSERT_EQ(table.records.size(), 3u);
+    EXPECT_EQ(table.records[0],
+              (std::vector<std::string>{"Symbol", "Published", "Headline", "Provider", "Source", "Link", "Alert"}));
+    EXPECT_EQ(table.records[1],
+              (std::vector<std::string>{"ACME", "2026-12-17T09:30:00Z",
+                                        "Acme, \"the\" best\nsecond line \xE2\x82\xAC caf\xC3\xA9", "Dow, Jones",
+                                        "Quote page", "https://example.com/ACME", "merger"}));
+    EXPECT_EQ(table.records[2][0], "BRK.B");
+    EXPECT_EQ(table.records[2][6], "");
+    EXPECT_EQ(progress, std::vector<int>{2});
+
+    std::ostringstream cancelled;
+    EXPECT_FALSE(ExportHistoryCsv(
+        f.db, {}, cancelled, [](int, int) { return false; }, error));
+    EXPECT_EQ(error, "the export was cancelled");
+}
+
+TEST(History, IsoTimesSortAsTheyRead)
+{
+    EXPECT_EQ(IsoUtc(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(IsoUtc(1797603900), "2026-12-18T14:25:00Z");
+}
