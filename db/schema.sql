@@ -86,6 +86,7 @@ CREATE TABLE FeedState (
     LastModified TEXT
 );
 CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url);
+
 -- Every stored headline with its text, beside NEWS; times are ISO 8601 UTC texts. SearchText is the UTF-8
 -- copy the full-text index reads, FoldedText the lower-case, accent-free words a LIKE search reads.
 CREATE TABLE History (
