@@ -28,8 +28,8 @@ for f in usr/bin/tallyvane usr/bin/tallyvane-site usr/bin/tallyvane-makedb usr/s
          usr/share/tallyvane/Down.wav usr/share/tallyvane/Notify.wav usr/share/tallyvane/schema.sql \
          usr/share/applications/$app.desktop usr/share/metainfo/$app.metainfo.xml \
          usr/share/icons/hicolor/48x48/apps/$app.png usr/share/icons/hicolor/128x128/apps/$app.png \
-         usr/share/icons/hicolor/scalable/apps/$app.svg usr/share/man/man1/tallyvane.1 \
-         usr/share/man/man1/tallyvane-site.1 usr/share/man/man1/tallyvane-makedb.1; do
+         usr/share/icons/hicolor/scalable/apps/$app.svg usr/share/man/man1/tallyvane.1.gz \
+         usr/share/man/man1/tallyvane-site.1.gz usr/share/man/man1/tallyvane-makedb.1.gz; do
     [ -f "$root/$f" ] || fail "not installed: $f"
 done
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop-file-validate"
@@ -80,4 +80,7 @@ for _ in $(seq 100); do
 done
 grep -q "its window was brought forward" "$top/second.err" || fail "the first copy did not show its window"
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+# A command-line action runs here and never hands over.
+"$program" --version >"$top/third.out" 2>"$top/third.err" || fail "--version beside a running copy"
+grep -q "^Tallyvane " "$top/third.out" && ! grep -q "already runs" "$top/third.err" || fail "--version handed over"
 echo "installed program: places, validators and the second start are right"
