@@ -11,7 +11,7 @@
 #include "core/app/Settings.h"
 #include "core/directory/DirectoryImport.h"
 #include "core/storage/Database.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 namespace {
 constexpr int kRows = 10000;

@@ -14,7 +14,7 @@
 
 #include "TestSupport.h"
 #include "core/headlines/FeedScanner.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 #include "core/web/PolitenessGate.h"
 
 namespace {

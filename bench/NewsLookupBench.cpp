@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "core/app/Settings.h"
 #include "core/storage/Database.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 namespace {
 constexpr int kSymbols = 5000;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 namespace {
 

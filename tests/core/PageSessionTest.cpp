@@ -10,7 +10,7 @@
 #include "FakePorts.h"
 #include "PageServer.h"
 #include "TestSupport.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 #include "core/web/PageSession.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "core/headlines/PhraseMatcher.h"
 #include "core/headlines/PhraseRules.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 namespace {
 constexpr CPhraseOptions kPlain{};

@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "core/util/DateText.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 #include "core/web/PolitenessGate.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/SchemaMigrations.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 namespace {
 std::int32_t CountRows(CDbConnection& db, const std::string& table)

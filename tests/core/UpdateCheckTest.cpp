@@ -7,7 +7,7 @@
 #include "PageServer.h"
 #include "TestSupport.h"
 #include "core/app/Settings.h"
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 #include "core/web/PageSession.h"
 #include "core/web/UpdateCheck.h"
 

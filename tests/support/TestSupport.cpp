@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "core/app/Settings.h"
+#include "core/log/LogFile.h"
 #include "core/storage/DbConnection.h"
-#include "core/web/LogFile.h"
 
 CTempDir::CTempDir()
 {

@@ -2,6 +2,7 @@
 
 #include "core/app/Job.h"
 #include "core/app/Settings.h"
+#include "core/log/LogFile.h"
 #include "core/ports/IAlertNotifier.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IHeadlineList.h"
@@ -12,7 +13,6 @@
 #include "core/ports/IWaitCursor.h"
 #include "core/ports/IWaker.h"
 #include "core/storage/Database.h"
-#include "core/web/LogFile.h"
 #include "core/web/PageSession.h"
 
 // Everything a job reaches outside itself, handed in when it is built.

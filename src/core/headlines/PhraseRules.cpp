@@ -1,8 +1,8 @@
 #include "core/headlines/PhraseRules.h"
 
+#include "core/log/LogFile.h"
 #include "core/storage/Database.h"
 #include "core/storage/Statements.h"
-#include "core/web/LogFile.h"
 
 namespace {
 bool Flag(const std::string& text)

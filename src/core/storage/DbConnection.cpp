@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 namespace {
 bool Succeeded(SQLRETURN rc)

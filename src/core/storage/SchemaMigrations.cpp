@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/headlines/HeadlineSource.h"
+#include "core/log/LogFile.h"
 #include "core/storage/DbConnection.h"
-#include "core/web/LogFile.h"
 
 namespace {
 // A column is there when selecting it succeeds; ALTER TABLE ... ADD COLUMN has no IF NOT EXISTS on SQLite.

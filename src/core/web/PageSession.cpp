@@ -13,10 +13,10 @@
 #include <curl/curl.h>
 
 #include "core/app/Job.h"
+#include "core/log/LogFile.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IPrompter.h"
 #include "core/ports/IWaker.h"
-#include "core/web/LogFile.h"
 
 namespace {
 

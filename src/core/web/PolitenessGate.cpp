@@ -4,8 +4,8 @@
 #include <cctype>
 #include <ctime>
 
+#include "core/log/LogFile.h"
 #include "core/util/DateText.h"
-#include "core/web/LogFile.h"
 
 namespace {
 

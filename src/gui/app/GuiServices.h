@@ -5,6 +5,7 @@
 
 #include "core/app/Job.h"
 #include "core/app/Settings.h"
+#include "core/log/LogFile.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IProfile.h"
 #include "core/ports/IPrompter.h"
@@ -12,7 +13,6 @@
 #include "core/ports/IWaitCursor.h"
 #include "core/ports/IWaker.h"
 #include "core/storage/Database.h"
-#include "core/web/LogFile.h"
 
 class CGuiHeadlineLists;
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/app/Settings.h"
+#include "core/log/LogFile.h"
 #include "core/storage/Database.h"
-#include "core/web/LogFile.h"
 #include "gui/platform/QtProfile.h"
 
 struct CCommandContext;

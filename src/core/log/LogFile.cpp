@@ -1,4 +1,4 @@
-#include "core/web/LogFile.h"
+#include "core/log/LogFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
