@@ -73,14 +73,15 @@ void BM_RssScanAgainstBareLibxml2Parse(benchmark::State& state)
     state.counters["goal_met"] = bareSeconds / scanSeconds >= 0.5 ? 1 : 0;
 }
 
-// The greediest caller: forty feeds of one host, each request leaving the moment the gate allows, every
-// answer a success, except a 503 with Retry-After: 10 at the half minute. Simulated for 60 s.
+// The greediest caller: a hundred feeds of one host (more than a minute of the host interval), each request leaving the
+// moment the gate allows, every answer a success, except a 503 with Retry-After: 10 at the half minute. Simulated for
+// 60 s.
 void BM_GateOneHostSimulatedMinute(benchmark::State& state)
 {
     CTempDir dir;
     CLogFile log(dir.File("Log.txt"));
     std::vector<std::string> urls;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 100; ++i) {
         urls.push_back("https://feeds.example.com/rss/2.0/headline?s=S" + std::to_string(i));
     }
     std::int64_t requests = 0;

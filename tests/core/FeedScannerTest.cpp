@@ -178,6 +178,38 @@ TEST(FeedScanner, ItemCases)
     }
 }
 
+TEST(FeedScanner, DeclaredEncodings)
+{
+    const auto feed = [](const std::string& declaration, const std::string& title) {
+        return declaration + "<rss version=\"2.0\"><channel><title>c</title><item><title>" + title +
+               "</title></item></channel></rss>";
+    };
+    std::string utf16;
+    for (const char c : feed("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "caf&#233; x")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::string headline;
+    } cases[] = {
+        {"windows-1252", feed("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\x93quoted\x94 \x80 caf\xe9"),
+         "\x93quoted\x94 \x80 caf\xe9"},
+        {"iso-8859-1", feed("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "caf\xe9 \xbd"), "caf\xe9 \xbd"},
+        {"utf-8 with a byte order mark", "\xEF\xBB\xBF" + feed("<?xml version=\"1.0\"?>", "caf\xc3\xa9"), "caf\xe9"},
+        {"utf-16 with a byte order mark", "\xFF\xFE" + utf16, "caf\xe9 x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CScanResult result = ScanFeed(c.body, "", kNow);
+        EXPECT_EQ(result.error, "");
+        ASSERT_EQ(result.items.size(), 1u);
+        EXPECT_EQ(result.items[0].headline, c.headline);
+    }
+}
+
 TEST(FeedScanner, TruncatedFeedKeepsTheItemsBeforeTheFault)
 {
     const std::string body = Fixture("finance-rss.xml");
@@ -274,4 +306,25 @@ TEST(FeedScanner, NoExternalEntityAndNoExpansionBlowUp)
     for (const CHeadlineItem& item : bomb.items) {
         EXPECT_LT(item.headline.size(), 100000u);
     }
+
+    // One large entity referred to many times.
+    std::string quadratic = "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY big \"" + std::string(50000, 'x') +
+                            "\">]><rss><channel><item><title>";
+    for (int i = 0; i < 50000; ++i) {
+        quadratic += "&big;";
+    }
+    quadratic += "</title></item></channel></rss>";
+    for (const CHeadlineItem& item : ScanRss(quadratic, "", kNow).items) {
+        EXPECT_LT(item.headline.size(), 100000u);
+    }
+}
+
+TEST(FeedScanner, AStrayAmpersandLeavesTheLaterEntitiesAlone)
+{
+    const CScanResult result = ScanRss("<rss><channel><item><title>AT&T &amp; a</title></item><item><title>"
+                                       "B&amp;C &lt;3 &nbsp;&eacute;</title></item></channel></rss>",
+                                       "", kNow);
+    EXPECT_NE(result.error.find("line 1"), std::string::npos) << result.error;
+    ASSERT_EQ(result.items.size(), 2u);
+    EXPECT_EQ(result.items[1].headline, "B&C <3 \xe9");
 }

@@ -76,6 +76,7 @@ struct CParse
     CRawItem item;
     std::vector<CRawItem> items;
     std::string error;
+    xmlParserCtxtPtr ctxt = nullptr;
 };
 
 bool Is(const xmlChar* a, const char* b)
@@ -183,9 +184,15 @@ ETag Classify(CParse& parse, const xmlChar* name, const xmlChar* uri)
     return ETag::Other;
 }
 
+// libxml2 drops every entity reference (&amp; included) once a document is known not to be well formed, so
+// one stray "AT&T" would strip the entities from every later headline. The error is already kept; the
+// parser is told again that all is well at the next event, and entities are read on. (Their expansion limits
+// do not depend on this flag.)
 CParse& StateOf(void* context)
 {
-    return *static_cast<CParse*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    CParse& parse = *static_cast<CParse*>(context);
+    parse.ctxt->wellFormed = 1;
+    return parse;
 }
 
 void OnStart(void* context, const xmlChar* localname, const xmlChar* /*prefix*/, const xmlChar* uri,
@@ -366,22 +373,11 @@ CHtmlEntities& HtmlEntities()
     return entities;
 }
 
-// Entities declared in the document itself, then the HTML names; an external entity is never loaded.
-xmlEntityPtr OnGetEntity(void* context, const xmlChar* name)
+// The HTML names only. Entities the document declares itself are never read, nor even recorded: feeds do not
+// use them, and an entity referred to many times is how a small document blows up into gigabytes of text.
+xmlEntityPtr OnGetEntity(void* /*context*/, const xmlChar* name)
 {
-    xmlEntityPtr entity = xmlSAX2GetEntity(context, name);
-    if (entity == nullptr) {
-        return HtmlEntities().Find(name);
-    }
-    if (entity->etype != XML_INTERNAL_GENERAL_ENTITY && entity->etype != XML_INTERNAL_PREDEFINED_ENTITY) {
-        return nullptr;
-    }
-    return entity;
-}
-
-xmlParserInputPtr OnResolveEntity(void* /*context*/, const xmlChar* /*publicId*/, const xmlChar* /*systemId*/)
-{
-    return nullptr;
+    return HtmlEntities().Find(name);
 }
 
 void OnError(void* context, xmlErrorPtr error)
@@ -389,11 +385,10 @@ void OnError(void* context, xmlErrorPtr error)
     if (error == nullptr || error->level < XML_ERR_ERROR) {
         return;
     }
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
-    if (ctxt == nullptr || ctxt->_private == nullptr) {
+    if (context == nullptr) {
         return;
     }
-    CParse& parse = StateOf(context);
+    CParse& parse = *static_cast<CParse*>(context);
     if (!parse.error.empty()) {
         return;
     }
@@ -481,9 +476,10 @@ CScanResult Scan(const std::string& body, const std::string& feedUrl, std::int64
         HtmlEntities();
     });
 
+    // Only these handlers: no document is built, no DTD declaration recorded, no entity resolved or loaded.
     xmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
-    xmlSAXVersion(&sax, 2);
+    sax.initialized = XML_SAX2_MAGIC;
     sax.startElementNs = OnStart;
     sax.endElementNs = OnEnd;
     sax.characters = OnCharacters;
@@ -491,13 +487,6 @@ CScanResult Scan(const std::string& body, const std::string& feedUrl, std::int64
     sax.ignorableWhitespace = OnCharacters;
     sax.reference = OnReference;
     sax.getEntity = OnGetEntity;
-    sax.resolveEntity = OnResolveEntity;
-    sax.externalSubset = nullptr;
-    sax.comment = nullptr;
-    sax.processingInstruction = nullptr;
-    sax.warning = nullptr;
-    sax.error = nullptr;
-    sax.fatalError = nullptr;
     sax.serror = OnError;
 
     CParse parse;
@@ -511,10 +500,12 @@ CScanResult Scan(const std::string& body, const std::string& feedUrl, std::int64
         return result;
     }
     std::memcpy(ctxt->sax, &sax, sizeof sax);
-    ctxt->_private = &parse;
+    // The handlers get the scan's state, not the parser context, which also keeps libxml2 from looking up
+    // entities on its own when getEntity finds none.
+    ctxt->userData = &parse;
+    parse.ctxt = ctxt;
     xmlCtxtUseOptions(ctxt, XML_PARSE_RECOVER | XML_PARSE_NONET | XML_PARSE_NOCDATA);
     xmlParseDocument(ctxt);
-    ctxt->_private = nullptr;
     if (ctxt->myDoc != nullptr) {
         xmlFreeDoc(ctxt->myDoc);
         ctxt->myDoc = nullptr;
@@ -542,8 +533,19 @@ std::string FeedTextToStored(const std::string& utf8)
     return Utf8ToStoredLine(DecodeHtmlEntities(StripHtmlTags(utf8)));
 }
 
-EFeedKind DetectFeedKind(const std::string& body)
+EFeedKind DetectFeedKind(const std::string& text)
 {
+    // UTF-16 (with its byte order mark): the markup that decides is ASCII, so its zero bytes can go.
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+        std::string narrow;
+        for (std::size_t i = 2; i < text.size() && i < 8192; ++i) {
+            if (text[i] != '\0') {
+                narrow += text[i];
+            }
+        }
+        return DetectFeedKind(narrow);
+    }
+    const std::string& body = text;
     std::size_t pos = 0;
     if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         pos = 3;
