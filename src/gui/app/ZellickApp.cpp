@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <mutex>
 
+#include "core/Version.h"
 #include "core/storage/SchemaMigrations.h"
 #include "gui/dialogs/QuickStartDlg.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
@@ -25,7 +26,6 @@
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
 #include "gui/views/ViewSecurityList.h"
-#include "core/Version.h"
 
 namespace {
 const QSize kFirstStartSize(1280, 860);
@@ -213,7 +213,7 @@ bool CZellickApp::event(QEvent* event)
 
 void CZellickApp::SetUpAlertsOutside()
 {
-    m_tray = std::make_unique<CTrayIcon>(*m_frame, m_profile, [this](int message) { PostThreadMessage(message); });
+    m_tray = std::make_unique<CTrayIcon>(*m_frame, m_profile, [this](int command) { m_frame->RunCommand(command); });
     m_tray->Watch(m_frame->NotifyBar().Model());
     m_tray->Watch(m_frame->CustomBar().Model());
 

@@ -74,6 +74,8 @@ const std::vector<CCommandRow>& CMainFrame::CommandTable()
         {Cmd::kRun, nullptr, nullptr, "F5", [](F& f) { f.m_services.postThreadMessage(kMsgRun); }, nullptr},
         {Cmd::kClearMainList, nullptr, nullptr, "Ctrl+L",
          [](F& f) { f.m_services.postThreadMessage(kMsgClearMainList); }, nullptr},
+        // The tray menu's Stop; the Stop button posts the same message.
+        {Cmd::kStop, nullptr, nullptr, nullptr, [](F& f) { f.m_services.postThreadMessage(kMsgStop); }, nullptr},
     };
     return rows;
 }

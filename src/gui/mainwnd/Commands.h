@@ -24,6 +24,7 @@ enum EId : int
     kQuickStart = 32772,
     kRun = 32800,
     kClearMainList = 32801,
+    kStop = 32802,
     kFileNew = 57600,
     kFileOpen = 57601,
     kFileClose = 57602,

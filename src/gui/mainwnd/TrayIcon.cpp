@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "core/app/JobCodes.h"
 #include "core/ports/IProfile.h"
+#include "gui/mainwnd/Commands.h"
 #include "gui/views/HeadlineListModel.h"
 
 namespace {
@@ -33,9 +33,8 @@ QIcon BadgedIcon(int count)
 }
 } // namespace
 
-CTrayIcon::CTrayIcon(QWidget& window, IProfile& profile, std::function<void(int message)> postThreadMessage,
-                     QObject* parent)
-    : QObject(parent), m_window(window), m_profile(profile), m_post(std::move(postThreadMessage)),
+CTrayIcon::CTrayIcon(QWidget& window, IProfile& profile, std::function<void(int command)> runCommand, QObject* parent)
+    : QObject(parent), m_window(window), m_profile(profile), m_run(std::move(runCommand)),
       m_menu(std::make_unique<QMenu>()), m_icon(std::make_unique<QSystemTrayIcon>())
 {
     m_menu->setObjectName("trayMenu");
@@ -46,8 +45,8 @@ CTrayIcon::CTrayIcon(QWidget& window, IProfile& profile, std::function<void(int 
     };
     add("trayShowAction", "Show Tallyvane", [this] { ShowWindow(); });
     m_menu->addSeparator();
-    add("trayRunAction", "Run", [this] { m_post(kMsgRun); });
-    add("trayStopAction", "Stop", [this] { m_post(kMsgStop); });
+    add("trayRunAction", "Run", [this] { m_run(Cmd::kRun); });
+    add("trayStopAction", "Stop", [this] { m_run(Cmd::kStop); });
     m_menu->addSeparator();
     add("trayQuitAction", "Quit", [this] { Quit(); });
     m_icon->setContextMenu(m_menu.get());
@@ -125,7 +124,8 @@ bool CTrayIcon::ShowMessage(const QString& summary, const QString& body)
 void CTrayIcon::Quit()
 {
     m_quitting = true;
-    m_window.close();
+    m_run(Cmd::kAppExit);
+    // A window hidden in the tray does not end the program by closing.
     QApplication::quit();
 }
 

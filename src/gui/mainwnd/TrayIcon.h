@@ -18,7 +18,8 @@ class CTrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    CTrayIcon(QWidget& window, IProfile& profile, std::function<void(int message)> postThreadMessage,
+    // runCommand runs one of the main frame's commands (Cmd::kRun, kStop, kAppExit).
+    CTrayIcon(QWidget& window, IProfile& profile, std::function<void(int command)> runCommand,
               QObject* parent = nullptr);
     ~CTrayIcon() override;
 
@@ -45,7 +46,7 @@ private:
 
     QWidget& m_window;
     IProfile& m_profile;
-    std::function<void(int)> m_post;
+    std::function<void(int)> m_run;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::vector<CHeadlineListModel*> m_lists;
