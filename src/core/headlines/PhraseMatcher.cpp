@@ -1,15 +1,11 @@
 #include "core/headlines/PhraseMatcher.h"
 
+#include "core/util/Windows1252.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 namespace {
-
-// Windows-1252 0x80..0x9F; the five bytes it leaves undefined stand for themselves, as in the lists.
-const char32_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Strict UTF-8 (no overlong forms, no surrogates); false at the first fault.
 bool DecodeUtf8(const std::string& bytes, std::u32string& out)
@@ -60,11 +56,7 @@ std::u32string Decode(const std::string& bytes)
     if (DecodeUtf8(bytes, out)) {
         return out;
     }
-    out.clear();
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : char32_t(byte);
-    }
+    DecodeUtf8(Windows1252ToUtf8(bytes), out);
     return out;
 }
 
@@ -73,21 +65,7 @@ std::string EncodeUtf8(const std::u32string& text)
     std::string out;
     out.reserve(text.size());
     for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(out, c);
     }
     return out;
 }
