@@ -328,3 +328,37 @@ TEST(FeedScanner, AStrayAmpersandLeavesTheLaterEntitiesAlone)
     ASSERT_EQ(result.items.size(), 2u);
     EXPECT_EQ(result.items[1].headline, "B&C <3 \xe9");
 }
+
+TEST(FeedScanner, MangledFeedsNeverBreakTheRules)
+{
+    // Cut and flipped bytes of every fixture: each scan ends, and what it gives keeps the stored-text rules.
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const char* name : {"edgar-atom.xml", "finance-rss.xml", "news-search-rss.xml", "based-atom.xml"}) {
+        const std::string original = Fixture(name);
+        for (int round = 0; round < 300; ++round) {
+            std::string body = original.substr(0, next() % (original.size() + 1));
+            for (int flips = next() % 4; flips > 0 && !body.empty(); --flips) {
+                body[next() % body.size()] = static_cast<char>(next() & 0xFF);
+            }
+            const CScanResult result = ScanFeed(body, "https://feeds.example.com/x", kNow);
+            for (const CHeadlineItem& item : result.items) {
+                for (const std::string* text : {&item.headline, &item.provider, &item.itemId}) {
+                    for (const char c : *text) {
+                        const auto byte = static_cast<unsigned char>(c);
+                        ASSERT_TRUE(byte >= 0x20 && byte != 0x7F && byte != 0x81 && byte != 0x8D && byte != 0x8F &&
+                                    byte != 0x90 && byte != 0x9D)
+                            << name << " round " << round;
+                    }
+                    ASSERT_TRUE(text->empty() || (text->front() != ' ' && text->back() != ' '));
+                }
+                ASSERT_TRUE(item.link.empty() || item.link.rfind("http://", 0) == 0 ||
+                            item.link.rfind("https://", 0) == 0)
+                    << item.link;
+            }
+        }
+    }
+}
