@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 #include "core/ports/IProfile.h"
@@ -118,7 +119,10 @@ void CDesktopNotifier::Show(const QString& summary, const QString& body, const C
                 << "Open";
     }
     QVariantMap hints;
-    hints.insert("category", "im.received");
+    // Lets the service group our notifications under the program's own entry.
+    if (!QGuiApplication::desktopFileName().isEmpty()) {
+        hints.insert("desktop-entry", QGuiApplication::desktopFileName());
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     // Bodies are plain text: servers that read markup show "&" and "<" as they stand only when escaped.
     call << QString("Tallyvane") << uint(0) << m_iconPath << summary << body.toHtmlEscaped() << actions << hints
