@@ -12,8 +12,8 @@
 #include <httplib.h>
 #include <thread>
 
-#include "GuiTestSupport.h"
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "core/app/JobCodes.h"
 #include "gui/mainwnd/ButtonBar.h"
 #include "gui/mainwnd/CustomBar.h"
@@ -262,14 +262,14 @@ void MainFrameTest::menusAsBuilt()
         main << MenuText(frame.PopupMenu(CMainFrame::kMenuMain, i));
     for (int i = 0; frame.PopupMenu(CMainFrame::kMenuHeadline, i); ++i)
         headline << MenuText(frame.PopupMenu(CMainFrame::kMenuHeadline, i));
-    QCOMPARE(main, QStringList({"&File: Import &Directory... | &Import Custom List... | &Export Custom List... | - | "
-                                "E&xit",
-                                "&View: &Status Bar", "&Help: &About Zellick..."}));
+    QCOMPARE(main, QStringList({"&File: Import &Directory... | &Import Custom List... | &Export Custom List... | "
+                                "Export &History... | - | E&xit",
+                                "&View: &History | - | &Status Bar", "&Help: &About Zellick..."}));
     QCOMPARE(headline, QStringList({
                            "&File: &Close | - | Import &Directory... | &Import Custom List... | &Export Custom "
-                           "List... | - | E&xit",
+                           "List... | Export &History... | - | E&xit",
                            "&Edit: &Undo\tCtrl+Z | - | Cu&t\tCtrl+X | &Copy\tCtrl+C | &Paste\tCtrl+V",
-                           "&View: Custom | Notify | News | - | &Status Bar",
+                           "&View: Custom | Notify | News | - | &History | - | &Status Bar",
                            "&Window: &New Window | &Cascade | &Tile",
                            "&Options: Custom... | News Source... | &Notification... | - | Clear Old News... | - | "
                            "Options...",

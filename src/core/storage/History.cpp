@@ -1,6 +1,8 @@
 #include "core/storage/History.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "core/storage/Database.h"
@@ -188,4 +190,25 @@ bool ExportHistoryCsv(CDatabase& db, const CHistoryFilter& filter, std::ostream&
         return false;
     }
     return true;
+}
+
+bool WriteHistoryCsv(CDatabase& db, const CHistoryFilter& filter, const std::string& path,
+                     const std::function<bool(int done, int total)>& progress, std::string& error)
+{
+    const std::string partial = path + ".part";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "the file could not be written";
+        return false;
+    }
+    bool written = ExportHistoryCsv(db, filter, out, progress, error);
+    out.close();
+    if (written && (!out || std::rename(partial.c_str(), path.c_str()) != 0)) {
+        error = "the file could not be written";
+        written = false;
+    }
+    if (!written) {
+        std::remove(partial.c_str());
+    }
+    return written;
 }

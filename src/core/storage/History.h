@@ -66,3 +66,7 @@ bool DeleteHistoryBefore(CDatabase& db, const std::string& cutUtc);
 // the rows cannot be read or written, or the export was ended.
 bool ExportHistoryCsv(CDatabase& db, const CHistoryFilter& filter, std::ostream& out,
                       const std::function<bool(int done, int total)>& progress, std::string& error);
+
+// The same into a file, written whole or not at all: a failed or cancelled export leaves no partial file.
+bool WriteHistoryCsv(CDatabase& db, const CHistoryFilter& filter, const std::string& path,
+                     const std::function<bool(int done, int total)>& progress, std::string& error);

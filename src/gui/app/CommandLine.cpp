@@ -1,12 +1,14 @@
 #include "gui/app/CommandLine.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
 #include "core/Version.h"
 #include "core/directory/DirectoryImport.h"
+#include "core/storage/History.h"
 #include "gui/app/HeadlessStore.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
 #include "gui/platform/QtProfile.h"
@@ -56,6 +58,31 @@ int ImportCustom(const CCommandContext& context)
         "import-custom");
 }
 
+int ExportHistory(const CCommandContext& context)
+{
+    CHistoryFilter filter;
+    if (context.parser.isSet("since")) {
+        const QDate since = QDate::fromString(context.parser.value("since"), Qt::ISODate);
+        if (!since.isValid()) {
+            context.err << "--since wants a date as YYYY-MM-DD, not " << context.parser.value("since") << "\n";
+            return 2;
+        }
+        filter.fromUtc = IsoUtc(QDateTime(since, QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
+    }
+    filter.symbol = context.parser.value("symbol").toStdString();
+    CHeadlessStore store(context);
+    if (!store.Open()) {
+        return 1;
+    }
+    const QString path = context.parser.value("export-history");
+    std::string error;
+    if (!WriteHistoryCsv(store.Db(), filter, path.toStdString(), nullptr, error)) {
+        context.err << "Cannot export the history to " << path << ": " << QString::fromStdString(error) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 // QApplication's own options, so that they can stand on the command line beside ours.
 const char* const kQtValueOptions[] = {"platform",
                                        "platformpluginpath",
@@ -78,19 +105,30 @@ const char* const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dogra
 const std::vector<CCommandAction>& CommandActions()
 {
     static const std::vector<CCommandAction> actions = {
-        {QCommandLineOption({"h", "help"}, "Shows these options and ends."), &ShowHelp},
+        {QCommandLineOption({"h", "help"}, "Shows these options and ends."), &ShowHelp, {}},
         {QCommandLineOption({"v", "version"}, "Shows the version and where the database and the log are, and ends."),
-         &ShowVersion},
+         &ShowVersion,
+         {}},
         {QCommandLineOption("import-directory",
                             "Replaces the market directory with the rows of a CSV file (symbol, name, sector and "
                             "industry columns found by their header names), and ends.",
                             "FILE.csv"),
-         &ImportDirectory},
+         &ImportDirectory,
+         {}},
         {QCommandLineOption("import-custom",
                             "Adds the symbols of a file (one a line, or a CSV file with a symbol column) to the "
                             "Custom list, and ends.",
                             "FILE"),
-         &ImportCustom},
+         &ImportCustom,
+         {}},
+        {QCommandLineOption("export-history",
+                            "Writes the stored headlines to a CSV file (UTF-8, Published in UTC), newest first, and "
+                            "ends.",
+                            "FILE.csv"),
+         &ExportHistory,
+         {QCommandLineOption("since", "With --export-history: only headlines published on or after this day.",
+                             "YYYY-MM-DD"),
+          QCommandLineOption("symbol", "With --export-history: only this symbol's headlines.", "SYM")}},
     };
     return actions;
 }
@@ -103,6 +141,9 @@ CCommandLine::CCommandLine(const QStringList& arguments)
         "allow-second", "Opens another window even when Tallyvane already runs on the same settings and database."));
     for (const CCommandAction& action : CommandActions()) {
         m_parser.addOption(action.option);
+        for (const QCommandLineOption& qualifier : action.qualifiers) {
+            m_parser.addOption(qualifier);
+        }
     }
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(name, QString(), "value");

@@ -33,6 +33,7 @@ struct CCommandAction
 {
     QCommandLineOption option;
     int (*run)(const CCommandContext& context);
+    std::vector<QCommandLineOption> qualifiers; // options only this action reads (--since of --export-history)
 };
 
 // The actions that need no display, in the order --help lists them.

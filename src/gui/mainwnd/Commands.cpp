@@ -7,6 +7,7 @@
 #include "gui/app/AppCommands.h"
 #include "gui/app/FileImports.h"
 #include "gui/app/GuiServices.h"
+#include "gui/app/HistoryExport.h"
 #include "gui/mainwnd/MainFrame.h"
 #include "gui/views/ChildFrame.h"
 
@@ -42,6 +43,10 @@ const std::vector<CCommandRow>& CMainFrame::CommandTable()
          [](F& f) { f.OnViewBar(Cmd::kViewNotify, f.m_notifyRow, "Notify"); }, nullptr, true},
         {Cmd::kViewNews, "News", "Show or hide news toolbar", nullptr,
          [](F& f) { f.OnViewBar(Cmd::kViewNews, f.m_buttonRow, "Buttons"); }, nullptr, true},
+        {Cmd::kViewHistory, "&History", "Search and export every headline stored", nullptr,
+         [](F& f) { f.OnViewHistory(); }, nullptr},
+        {Cmd::kExportHistory, "Export &History...", "Write the headlines the History window shows to a CSV file",
+         nullptr, [](F& f) { HistoryExport::OnExportHistory(f.m_services, &f); }, nullptr},
         {Cmd::kViewStatusBar, "&Status Bar", "Show or hide the status bar", nullptr,
          [](F& f) {
              bool show = !f.IsCommandChecked(Cmd::kViewStatusBar);
@@ -85,8 +90,13 @@ const std::vector<CPopupRow>& CMainFrame::MenuLayout()
     static const std::vector<CPopupRow> popups = {
         {kMenuMain,
          "&File",
-         {{Cmd::kImportDirectory}, {Cmd::kImportCustomList}, {Cmd::kExportCustomList}, {kSeparator}, {Cmd::kAppExit}}},
-        {kMenuMain, "&View", {{Cmd::kViewStatusBar}}},
+         {{Cmd::kImportDirectory},
+          {Cmd::kImportCustomList},
+          {Cmd::kExportCustomList},
+          {Cmd::kExportHistory},
+          {kSeparator},
+          {Cmd::kAppExit}}},
+        {kMenuMain, "&View", {{Cmd::kViewHistory}, {kSeparator}, {Cmd::kViewStatusBar}}},
         {kMenuMain, "&Help", {{Cmd::kAppAbout, "&About Zellick..."}}},
 
         {kMenuHeadline,
@@ -96,6 +106,7 @@ const std::vector<CPopupRow>& CMainFrame::MenuLayout()
           {Cmd::kImportDirectory},
           {Cmd::kImportCustomList},
           {Cmd::kExportCustomList},
+          {Cmd::kExportHistory},
           {kSeparator},
           {Cmd::kAppExit}}},
         {kMenuHeadline,
@@ -103,7 +114,13 @@ const std::vector<CPopupRow>& CMainFrame::MenuLayout()
          {{Cmd::kEditUndo}, {kSeparator}, {Cmd::kEditCut}, {Cmd::kEditCopy}, {Cmd::kEditPaste}}},
         {kMenuHeadline,
          "&View",
-         {{Cmd::kViewCustom}, {Cmd::kViewNotify}, {Cmd::kViewNews}, {kSeparator}, {Cmd::kViewStatusBar}}},
+         {{Cmd::kViewCustom},
+          {Cmd::kViewNotify},
+          {Cmd::kViewNews},
+          {kSeparator},
+          {Cmd::kViewHistory},
+          {kSeparator},
+          {Cmd::kViewStatusBar}}},
         {kMenuHeadline, "&Window", {{Cmd::kWindowNew}, {Cmd::kWindowCascade}, {Cmd::kWindowTile}}, true},
         {kMenuHeadline,
          "&Options",

@@ -574,12 +574,29 @@ void CMainFrame::UpdateFrameTitle()
 
 void CMainFrame::OnFileNew()
 {
+    // A window that has no name for New (History) is opened by its own command only.
     QStringList names;
-    for (const auto& docTemplate : m_templates)
-        names << docTemplate->FileNewName();
+    std::vector<CDocTemplate*> offered;
+    for (const auto& docTemplate : m_templates) {
+        if (!docTemplate->FileNewName().isEmpty()) {
+            names << docTemplate->FileNewName();
+            offered.push_back(docTemplate.get());
+        }
+    }
     int chosen = ChooseTemplate(this, names);
-    if (chosen >= 0 && chosen < static_cast<int>(m_templates.size()))
-        OpenDocument(*m_templates[chosen]);
+    if (chosen >= 0 && chosen < static_cast<int>(offered.size()))
+        OpenDocument(*offered[chosen]);
+}
+
+void CMainFrame::OnViewHistory()
+{
+    if (QWidget* view = FindOpenView("History")) {
+        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget())) {
+            m_mdiArea->setActiveSubWindow(child);
+        }
+        return;
+    }
+    OpenDocument("History");
 }
 
 void CMainFrame::OnFileClose()

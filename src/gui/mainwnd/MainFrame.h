@@ -120,6 +120,8 @@ private:
 
     void OnViewBar(int id, QToolBar* row, const char* value);
     void OnFileNew();
+    // Opens the History window, or brings the open one forward.
+    void OnViewHistory();
     void OnFileClose();
     void OnWindowNew();
     void OnCheckForUpdate();

@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "gui/views/BrowseView.h"
+#include "gui/views/HistoryView.h"
 #include "gui/views/RowListView.h"
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
@@ -42,5 +43,9 @@ std::vector<std::unique_ptr<CDocTemplate>> MakeDocTemplates()
         [](CGuiServices& s, QWidget* p) -> QWidget* { return new CRowListView(s, p); },
         [](QWidget* view, CDocument&) { static_cast<CRowListView*>(view)->OnInitialUpdate(); }, true,
         QIcon(":/res/icon125.png"));
+    add(
+        133, "\nHistory\n\nHistory\nHistory\nHistory.Document\nHistory.Document", browseDoc,
+        [](CGuiServices& s, QWidget* p) -> QWidget* { return new CHistoryView(s, p); },
+        [](QWidget* view, CDocument&) { static_cast<CHistoryView*>(view)->Refresh(); }, false, QIcon());
     return templates;
 }
