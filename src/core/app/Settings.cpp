@@ -2,6 +2,8 @@
 
 #include "core/ports/IProfile.h"
 
+#include <algorithm>
+
 namespace {
 const char* const kSection = "Settings";
 
@@ -32,5 +34,8 @@ CSettings LoadSettings(IProfile& profile)
     s.connectTimeoutSeconds = Seconds(profile, "ConnectTimeout", defaults.connectTimeoutSeconds);
     s.lowSpeedTimeoutSeconds = Seconds(profile, "LowSpeedTimeout", defaults.lowSpeedTimeoutSeconds);
     s.transferTimeoutSeconds = Seconds(profile, "TransferTimeout", defaults.transferTimeoutSeconds);
+    s.historyRetentionDays =
+        std::max(0, profile.GetInt(kSection, "HistoryRetentionDays", defaults.historyRetentionDays));
+    s.restoreTodaysHeadlines = profile.GetInt(kSection, "RestoreTodaysHeadlines", 1) != 0;
     return s;
 }

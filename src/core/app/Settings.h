@@ -20,6 +20,8 @@ struct CSettings
     long connectTimeoutSeconds = 10;
     long lowSpeedTimeoutSeconds = 20; // a transfer slower than 1 byte/s for this long fails
     long transferTimeoutSeconds = 60;
+    int historyRetentionDays = 90;      // History rows first seen longer ago go at start-up; 0 keeps them all
+    bool restoreTodaysHeadlines = true; // the main list starts with today's shown headlines from History
 };
 
 CSettings LoadSettings(IProfile& profile);

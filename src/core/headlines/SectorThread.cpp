@@ -310,11 +310,6 @@ bool CSectorThread::AddRow(IHeadlineList* list, std::string& lastSymbol, int& co
         return false;
     }
     const std::string symbol = UpperCase(m_symbol);
-    // Rows of one symbol in a row share a marker colour.
-    if (symbol != lastSymbol) {
-        ++colourCounter;
-        lastSymbol = symbol;
-    }
     CListRow row;
     row.symbol = symbol;
     row.time = m_entry.item.timeText;
@@ -322,11 +317,8 @@ bool CSectorThread::AddRow(IHeadlineList* list, std::string& lastSymbol, int& co
     if (withSource) {
         row.source = m_entry.item.provider;
     }
-    row.image = colourCounter % 7;
+    row.image = NextMarkerImage(symbol, lastSymbol, colourCounter);
     row.link = m_entry.item.link;
     list->AppendRow(row);
-    if (colourCounter == 7) {
-        colourCounter = 0;
-    }
     return true;
 }

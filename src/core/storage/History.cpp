@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 
+#include "core/headlines/HeadlineCounters.h"
+#include "core/ports/IHeadlineList.h"
 #include "core/storage/Database.h"
 #include "core/util/Csv.h"
 #include "core/util/DateText.h"
@@ -148,6 +150,15 @@ std::vector<CHistoryEntry> CHistoryReader::ShownSince(const std::string& fromUtc
                        std::string("SELECT ") + kColumns +
                            " FROM History WHERE Shown = 1 AND FirstSeenUtc >= ? ORDER BY Id",
                        {fromUtc});
+}
+
+void ShowHistoryRows(IHeadlineList& list, const std::vector<CHistoryEntry>& rows, int& colourCounter)
+{
+    std::string lastSymbol;
+    for (const CHistoryEntry& entry : rows) {
+        const int image = NextMarkerImage(entry.symbol, lastSymbol, colourCounter);
+        list.AppendRow({entry.symbol, entry.timeText, entry.headline, entry.provider, image, entry.link});
+    }
 }
 
 bool DeleteHistoryBefore(CDatabase& db, const std::string& cutUtc)

@@ -58,6 +58,12 @@ private:
     bool m_fullText;
 };
 
+class IHeadlineList;
+
+// Puts rows read from History into a headline list as the job showed them: one marker colour for each run of
+// one symbol, colourCounter carried on as the job carries it.
+void ShowHistoryRows(IHeadlineList& list, const std::vector<CHistoryEntry>& rows, int& colourCounter);
+
 // Deletes the rows first seen before the cut; returns false when the statement fails.
 bool DeleteHistoryBefore(CDatabase& db, const std::string& cutUtc);
 

@@ -1,6 +1,7 @@
 #include "gui/app/ZellickApp.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "core/Version.h"
+#include "core/storage/History.h"
 #include "core/storage/SchemaMigrations.h"
 #include "gui/dialogs/QuickStartDlg.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
@@ -150,10 +152,19 @@ bool CZellickApp::InitInstance()
     if (!BringSchemaUpToDate(path)) {
         return false;
     }
+    if (m_settings.historyRetentionDays > 0) {
+        DeleteHistoryBefore(m_db, IsoUtc(m_clock.Now() - std::int64_t(m_settings.historyRetentionDays) * 86400));
+    }
 
     m_frame = std::make_unique<CMainFrame>(m_services);
     m_prompter.SetParent(m_frame.get());
     m_frame->OpenDocument("Tallyvane");
+    if (m_settings.restoreTodaysHeadlines && m_lists.MainList()) {
+        const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+        CHistoryReader history(m_db);
+        ShowHistoryRows(*m_lists.MainList(), history.ShownSince(IsoUtc(midnight.toSecsSinceEpoch())),
+                        m_counters.mainColour);
+    }
     // Until a position is saved: wide enough for the bars' Clear List buttons, within the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         m_frame->resize(kFirstStartSize.boundedTo(screen->availableGeometry().size()));
