@@ -5,6 +5,7 @@
 
 #include "CoreFixture.h"
 #include "core/headlines/HeadlineStore.h"
+#include "core/storage/History.h"
 #include "core/util/TextHash.h"
 
 namespace {
@@ -25,9 +26,9 @@ TEST(HeadlineStore, SeenRules)
     auto entry = [](const std::string& symbol, const CHeadlineItem& item, ESeenRule rule) {
         return CHeadlineStore::MakeEntry(symbol, item, "test", rule);
     };
-    ASSERT_TRUE(store.Store(entry("IBM", Item("ab: IBM rises", "http://n/1"), ESeenRule::QuotePage), true));
-    ASSERT_TRUE(store.Store(entry("IBM", Item("Feed story", "http://f/1", "guid-1"), ESeenRule::Feed), true));
-    ASSERT_TRUE(store.Store(entry("IBM", Item("No link, no id", ""), ESeenRule::Feed), false));
+    ASSERT_TRUE(store.Store(entry("IBM", Item("ab: IBM rises", "http://n/1"), ESeenRule::QuotePage), true, 0));
+    ASSERT_TRUE(store.Store(entry("IBM", Item("Feed story", "http://f/1", "guid-1"), ESeenRule::Feed), true, 0));
+    ASSERT_TRUE(store.Store(entry("IBM", Item("No link, no id", ""), ESeenRule::Feed), false, 0));
 
     struct CCase
     {
@@ -59,8 +60,59 @@ TEST(HeadlineStore, SeenRules)
         EXPECT_EQ(store.IsSeen(entry(c.symbol, c.item, c.rule)), c.seen);
     }
     // Feed items without a link do not collide on the unique (symbol, news value, link) index.
-    EXPECT_TRUE(store.Store(entry("IBM", Item("Another", ""), ESeenRule::Feed), true));
+    EXPECT_TRUE(store.Store(entry("IBM", Item("Another", ""), ESeenRule::Feed), true, 0));
     EXPECT_EQ(f.LogText(), "");
+}
+
+TEST(HeadlineStore, AStoredItemLandsInHistoryWithEveryField)
+{
+    CCoreFixture f;
+    CHeadlineStore store(f.db);
+    CHeadlineItem item = Item("Acme agrees merger", "https://n/1", "guid-1");
+    item.provider = "Reuters";
+    item.timeText = "Dec 12";
+    item.publishedUtc = 1797000000;
+    CNewsEntry entry = CHeadlineStore::MakeEntry("ACME", item, "Finance headlines", ESeenRule::Feed);
+    ASSERT_TRUE(store.Store(entry, false, 1797600000));
+    store.MarkAlerted(entry, "merger");
+    store.MarkAlerted(entry, "agrees");
+    // An item without its own time is published when first seen.
+    ASSERT_TRUE(store.Store(
+        CHeadlineStore::MakeEntry("ACME", Item("No time", "https://n/2"), "Quote page", ESeenRule::QuotePage), true,
+        1797600060));
+
+    CHistoryReader reader(f.db);
+    std::vector<CHistoryEntry> rows = reader.Page({}, 0, 10);
+    ASSERT_EQ(rows.size(), 2u);
+    const CHistoryEntry& first = rows[1];
+    EXPECT_EQ(first.symbol, "ACME");
+    EXPECT_EQ(first.publishedUtc, IsoUtc(1797000000));
+    EXPECT_EQ(first.firstSeenUtc, IsoUtc(1797600000));
+    EXPECT_EQ(first.timeText, "Dec 12");
+    EXPECT_EQ(first.headline, "Acme agrees merger");
+    EXPECT_EQ(first.provider, "Reuters");
+    EXPECT_EQ(first.link, "https://n/1");
+    EXPECT_EQ(first.source, "Finance headlines");
+    EXPECT_FALSE(first.shown);
+    EXPECT_TRUE(first.alerted);
+    EXPECT_EQ(first.alertPhrase, "merger");
+    EXPECT_EQ(rows[0].publishedUtc, IsoUtc(1797600060));
+    EXPECT_TRUE(rows[0].shown);
+    EXPECT_FALSE(rows[0].alerted);
+}
+
+TEST(HeadlineStore, AFailedHistoryRowIsLoggedAndNewsKeepsItsRow)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(f.primary.Execute("CREATE TRIGGER NoHistory BEFORE INSERT ON History BEGIN SELECT RAISE(ABORT, "
+                                  "'history refused'); END"));
+    CHeadlineStore store(f.db);
+    CNewsEntry entry =
+        CHeadlineStore::MakeEntry("IBM", Item("IBM rises", "http://n/1"), "Quote page", ESeenRule::QuotePage);
+    EXPECT_TRUE(store.Store(entry, true, 1797600000));
+    EXPECT_TRUE(store.IsSeen(entry));
+    EXPECT_NE(f.LogText().find("history refused"), std::string::npos);
+    EXPECT_EQ(CHistoryReader(f.db).Count({}), 0);
 }
 
 TEST(HeadlineStore, TextHashIsTheStartOfSha256)

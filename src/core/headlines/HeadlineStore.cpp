@@ -2,6 +2,7 @@
 
 #include "core/headlines/NewsValue.h"
 #include "core/storage/Database.h"
+#include "core/storage/History.h"
 #include "core/util/TextHash.h"
 
 CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineItem& item,
@@ -28,8 +29,32 @@ bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
     return m_db.Exists(Sql::kNewsSeenInFeed, {entry.symbol, entry.item.itemId, entry.textHash});
 }
 
-bool CHeadlineStore::Store(const CNewsEntry& entry, bool /*shown*/)
+bool CHeadlineStore::Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc)
 {
     const CStatement& insert = entry.rule == ESeenRule::QuotePage ? Sql::kNewsStore : Sql::kNewsStoreFeed;
-    return m_db.Execute(insert, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash});
+    CDbConnection& connection = m_db.On(insert);
+    const bool inTransaction = connection.BeginTransaction();
+    if (!m_db.Execute(insert, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash})) {
+        if (inTransaction) {
+            connection.Rollback();
+        }
+        return false;
+    }
+    CHistoryEntry history;
+    history.symbol = entry.symbol;
+    history.publishedUtc = IsoUtc(entry.item.publishedUtc > 0 ? entry.item.publishedUtc : nowUtc);
+    history.timeText = entry.item.timeText;
+    history.headline = entry.item.headline;
+    history.provider = entry.item.provider;
+    history.link = entry.item.link;
+    history.source = entry.sourceName;
+    history.firstSeenUtc = IsoUtc(nowUtc);
+    history.shown = shown;
+    AddHistory(connection, history);
+    return !inTransaction || connection.Commit();
+}
+
+void CHeadlineStore::MarkAlerted(const CNewsEntry& entry, const std::string& phrase)
+{
+    MarkHistoryAlerted(m_db.On(Sql::kNewsStore), entry.symbol, entry.item.link, entry.item.headline, phrase);
 }

@@ -38,8 +38,11 @@ public:
 
     // A failed lookup reads as not seen, so the store is tried.
     bool IsSeen(const CNewsEntry& entry);
-    // shown: false for an item stored only so that it counts as seen (too old when first met).
-    bool Store(const CNewsEntry& entry, bool shown);
+    // shown: false for an item stored only so that it counts as seen (too old when first met). The item goes to
+    // NEWS and History in one transaction; a History row that cannot be written is logged and NEWS keeps its row.
+    bool Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+    // The item's History row says which phrase first raised an alert for it.
+    void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
 
 private:
     CDatabase& m_db;

@@ -248,7 +248,7 @@ void CSectorThread::LookUpHeadline()
 void CSectorThread::StoreHeadline()
 {
     // A headline that cannot be stored is shown nowhere; the page is given up so the insert is not retried.
-    if (!m_store.Store(m_entry, true)) {
+    if (!m_store.Store(m_entry, true, m_context.clock.Now())) {
         m_state = EHeadlineState::Request;
         return;
     }
@@ -284,6 +284,7 @@ void CSectorThread::MatchPhrases()
             if (AddRow(m_context.lists.NotifyList(), m_lastNotifySymbol, m_counters.notifyColour, false)) {
                 m_context.sound.PlaySync(rule.sound.empty() ? "Down.wav" : rule.sound);
                 Tell(CAlert::EKind::Phrase, rule.phrase);
+                m_store.MarkAlerted(m_entry, rule.phrase);
             }
         }
     }

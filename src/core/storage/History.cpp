@@ -117,6 +117,14 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& e)
          e.shown ? 1 : 0, e.alerted ? 1 : 0, e.alertPhrase, search, FoldedWords(search)});
 }
 
+bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
+                        const std::string& headline, const std::string& phrase)
+{
+    return connection.Execute("UPDATE History SET Alerted = 1, AlertPhrase = ? WHERE Alerted = 0 AND Id = (SELECT "
+                              "MAX(Id) FROM History WHERE Symbol = ? AND Link = ? AND Headline = ?)",
+                              {phrase, symbol, link, headline});
+}
+
 CHistoryReader::CHistoryReader(CDatabase& db)
     : m_connection(db.Secondary()), m_fullText(m_connection.Probe("SELECT rowid FROM HistorySearch WHERE 1 = 0"))
 {

@@ -37,8 +37,12 @@ struct CHistoryFilter
 
 std::string IsoUtc(std::int64_t utc);
 
-// On the connection and in the transaction the NEWS insert uses, so both stand or fall together.
+// On the connection and in the transaction the NEWS insert uses.
 bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry);
+
+// The newest row of this headline says which phrase raised its first alert.
+bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
+                        const std::string& headline, const std::string& phrase);
 
 // Rows newest first, read a page at a time, so a million of them cost no more than the page shown.
 class CHistoryReader
