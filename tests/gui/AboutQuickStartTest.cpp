@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "GuiTestSupport.h"
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/LinkLabel.h"
 #include "gui/dialogs/QuickStartDlg.h"
@@ -85,6 +85,7 @@ private slots:
     void linkFitsItsTextByAlignment();
     void clickOpensTheTarget();
     void failedOpenTriesTheBrowserThenReports();
+    void theOpenerRunsWithoutBlockingAndItsFailureIsReported();
     void screenshots();
 };
 
@@ -342,6 +343,43 @@ void AboutQuickStartTest::failedOpenTriesTheBrowserThenReports()
                          "filename extension."));
     QCOMPARE(f.prompter.messages.front().second, EPromptIcon::Exclamation);
     QVERIFY(dialog.isVisible());
+}
+
+void AboutQuickStartTest::theOpenerRunsWithoutBlockingAndItsFailureIsReported()
+{
+    CGuiFixture f;
+    CAboutDlg dialog(f.services);
+    Show(dialog);
+    auto* link = dialog.findChild<CLinkLabel*>("linkLabel");
+    struct CRestore
+    {
+        QString opener = CLinkLabel::s_opener;
+        ~CRestore() { CLinkLabel::s_opener = opener; }
+    } restore;
+
+    // The opener ends well: something took the link.
+    CLinkLabel::s_opener = "true";
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QTRY_VERIFY(link->Visited());
+    QVERIFY(f.prompter.messages.empty());
+
+    // It fails, as xdg-open does when no browser is found: the click returns before the answer, then the message,
+    // and the label is no longer shown as visited.
+    CLinkLabel::s_opener = "false";
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QVERIFY(f.prompter.messages.empty());
+    QTRY_COMPARE(f.prompter.messages.size(), size_t(1));
+    QVERIFY(!link->Visited());
+    QCOMPARE(f.prompter.messages.front().first,
+             std::string("Unable to open hyperlink:\n\nThere is no application associated\nwith the given "
+                         "filename extension."));
+    QCOMPARE(f.prompter.messages.front().second, EPromptIcon::Exclamation);
+
+    // No opener installed at all.
+    CLinkLabel::s_opener = "no-such-opener-program";
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    QCOMPARE(f.prompter.messages.size(), size_t(2));
+    QVERIFY(!link->Visited());
 }
 
 void AboutQuickStartTest::screenshots()

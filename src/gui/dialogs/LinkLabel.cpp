@@ -1,18 +1,20 @@
 #include "gui/dialogs/LinkLabel.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include "core/ports/IPrompter.h"
 
 std::function<bool(const QUrl&)> CLinkLabel::s_openUrl;
 std::function<bool(const QUrl&)> CLinkLabel::s_openInBrowser;
+QString CLinkLabel::s_opener = QStringLiteral("xdg-open");
 
 const char* const CLinkLabel::kOpenFailedText = "Unable to open hyperlink:\n\n";
 // The desktop's opener reports no reason, so every failure reads as the missing association.
@@ -20,26 +22,7 @@ const char* const CLinkLabel::kNoApplicationText =
     "There is no application associated\nwith the given filename extension.";
 
 namespace {
-// The web browser itself, given the target as its one argument, for targets the desktop has no handler for
-// (a mailto: link on a machine without a mail program; the browser may hand it to a web mail service).
-bool StartWebBrowser(const QUrl& url)
-{
-    QStringList candidates;
-    const QString fromEnvironment = QProcessEnvironment::systemEnvironment().value("BROWSER").section(':', 0, 0);
-    if (!fromEnvironment.isEmpty() && !fromEnvironment.contains(' ') && !fromEnvironment.contains('%')) {
-        candidates << fromEnvironment;
-    }
-    candidates << "x-www-browser"
-               << "sensible-browser";
-    for (const QString& candidate : candidates) {
-        const QString program = QStandardPaths::findExecutable(candidate);
-        if (!program.isEmpty()) {
-            // An encoded address starts with its scheme, so the browser cannot take it for an option.
-            return QProcess::startDetached(program, {url.toString(QUrl::FullyEncoded)});
-        }
-    }
-    return false;
-}
+constexpr int kOpenerPatienceMs = 5000;
 } // namespace
 
 CLinkLabel::CLinkLabel(QWidget* parent) : QLabel(parent)
@@ -181,12 +164,59 @@ void CLinkLabel::OpenTarget()
 {
     m_hovering = false;
     const QUrl url = QUrl::fromUserInput(m_target);
-    bool opened = false;
-    if (url.isValid()) {
-        opened = s_openUrl ? s_openUrl(url) : QDesktopServices::openUrl(url);
-        if (!opened) {
-            opened = s_openInBrowser ? s_openInBrowser(url) : StartWebBrowser(url);
+    if (!url.isValid()) {
+        Opened(false, url);
+        return;
+    }
+    if (s_openUrl) {
+        Opened(s_openUrl(url), url);
+        return;
+    }
+    const QString program = QStandardPaths::findExecutable(s_opener);
+    if (program.isEmpty()) {
+        Opened(false, url);
+        return;
+    }
+    // The opener's exit status says whether something took the link; the window goes on meanwhile. The process
+    // belongs to the application, so a dialog closed before it ends does not end it.
+    auto* process = new QProcess(qApp);
+    process->setProgram(program);
+    // An encoded address starts with its scheme, so the opener cannot take it for an option.
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    QPointer<CLinkLabel> label(this);
+    auto answer = [label, url, answered](bool opened) {
+        if (*answered) {
+            return;
         }
+        *answered = true;
+        if (label) {
+            label->Opened(opened, url);
+        }
+    };
+    connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
+    connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            answer(false);
+            process->deleteLater();
+        }
+    });
+    // Without a desktop, the opener waits for the browser it started; still running, it has found one.
+    QTimer::singleShot(kOpenerPatienceMs, process, [answer] { answer(true); });
+    process->start();
+}
+
+void CLinkLabel::Opened(bool byDesktop, const QUrl& url)
+{
+    // The desktop's opener already falls back on the web browser; a test's opener may not.
+    bool opened = byDesktop;
+    if (!opened && url.isValid() && s_openInBrowser) {
+        opened = s_openInBrowser(url);
     }
     MarkVisited(opened);
     if (opened) {

@@ -10,7 +10,7 @@ class IPrompter;
 class QUrl;
 
 // A static text that looks and acts like a hyperlink: coloured, underlined, a hand cursor, and a click
-// opens its target through the desktop (no shell, no command line).
+// opens its target through the desktop's opener (xdg-open, given the target as its one argument: no shell).
 class CLinkLabel : public QLabel
 {
     Q_OBJECT
@@ -44,12 +44,15 @@ public:
     // The colour the text is drawn in now.
     QColor TextColour() const;
 
-    // What a click does: open the target, mark the label visited, or beep and say why it failed.
+    // What a click does: start the opener without waiting for it; when it ends, mark the label visited, or beep
+    // and say why it failed.
     void OpenTarget();
 
-    // Replace the desktop's opener and the web-browser fallback (tests); true when the target was opened.
+    // Replace the desktop's opener and add a web-browser fallback (tests); true when the target was opened.
+    // Without s_openUrl, s_opener is the program run (tests name one that fails).
     static std::function<bool(const QUrl& url)> s_openUrl;
     static std::function<bool(const QUrl& url)> s_openInBrowser;
+    static QString s_opener;
 
     static const char* const kOpenFailedText;
     static const char* const kNoApplicationText;
@@ -62,6 +65,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The opener's answer; the label is visited only when something took the link.
+    void Opened(bool byDesktop, const QUrl& url);
     void StartHover();
     void EndHover();
     void UpdateColour();
