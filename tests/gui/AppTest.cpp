@@ -5,13 +5,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
 #include "ProgramRun.h"
-#include "gui/mainwnd/MainFrame.h"
 #include "core/storage/TableOps.h"
+#include "gui/mainwnd/MainFrame.h"
 
 namespace {
 struct CAppRun
@@ -79,6 +80,50 @@ private slots:
         run.app->PostThreadMessage(kMsgPlaySound);
         QTRY_VERIFY(!run.sound.played.empty());
         QCOMPARE(run.sound.played.back(), std::string("sync:Down.wav"));
+    }
+
+    void TheJobPaneAndTheRunButtonFollowTheHeadlineJob_data()
+    {
+        QTest::addColumn<QString>("sector");
+        QTest::newRow("a sector") << "Financial";
+        QTest::newRow("the Custom list") << "Custom";
+    }
+
+    void TheJobPaneAndTheRunButtonFollowTheHeadlineJob()
+    {
+        QFETCH(QString, sector);
+        CTempDir dir;
+        CProgramRun::UseSite(dir, "127.0.0.1:1");
+        CProgramRun run(dir, FreshDatabase(dir));
+        QVERIFY(run.app->InitInstance());
+        QVERIFY(run.app->Db().Execute(Sql::kPrefsSectorUpdate, {sector.toStdString()}));
+        QVERIFY(AddSecurityRow(run.app->Db(), "Financial", "Banks", "Example Bank", "EXBK"));
+        QVERIFY(AddCustomSymbol(run.app->Db(), "EXMP"));
+        CMainFrame* frame = run.app->MainFrame();
+        auto* button = frame->findChild<QPushButton*>("runButton");
+        QVERIFY(!button->isChecked());
+        QCOMPARE(frame->PaneText(3), QString());
+
+        // A click on Run alone does not press it; the job's start does.
+        run.app->Prompter().SetUnattended(true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isChecked());
+        QTRY_COMPARE(frame->PaneText(3), "Running: " + sector);
+        QVERIFY(button->isChecked());
+        run.app->PostThreadMessage(kMsgStop);
+        QTRY_COMPARE(frame->PaneText(3), QString());
+        QVERIFY(!button->isChecked());
+        run.app->PostThreadMessage(kMsgRun);
+        QTRY_COMPARE(frame->PaneText(3), "Running: " + sector);
+        QVERIFY(button->isChecked());
+        for (QPushButton* each : frame->findChildren<QPushButton*>())
+            QVERIFY2(each->isEnabled(), qPrintable(each->objectName()));
+
+        run.app->PostThreadMessage(kMsgStop);
+        QTRY_COMPARE(frame->PaneText(3), QString());
+        QVERIFY(!button->isChecked());
+        for (QPushButton* each : frame->findChildren<QPushButton*>())
+            QVERIFY2(each->isEnabled(), qPrintable(each->objectName()));
     }
 
     void AThreadMessageWaitsForTheStepThatShowsAMessageBox()

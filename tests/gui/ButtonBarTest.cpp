@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "GuiTestSupport.h"
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "core/app/JobCodes.h"
 #include "gui/mainwnd/ButtonBar.h"
 
@@ -141,8 +141,9 @@ void ButtonBarTest::controlsLeftToRight()
     const QStringList names{"sectorButton",   "viewSectorsButton",    "industryButton", "viewIndustriesButton",
                             "securityButton", "viewSecuritiesButton", "sectorCombo",    "runButton",
                             "stopButton",     "clearButton",          "datePicker",     "playSoundButton"};
-    const QStringList texts{"Sector", "View", "Industry", "View",  "Security", "View",
-                            "",       "Run",  "Stop",     "Clear", "",         "Play Sound"};
+    // With mnemonics where the texts allow: the three View buttons would share one.
+    const QStringList texts{"&Sector", "View", "&Industry", "View",   "Sec&urity", "View",
+                            "",        "&Run", "S&top",     "&Clear", "",          "&Play Sound"};
     int left = -1;
     for (int i = 0; i < names.size(); ++i) {
         auto* widget = bar.findChild<QWidget*>(names[i]);

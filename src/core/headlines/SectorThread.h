@@ -54,6 +54,8 @@ public:
     void Step() override;
     int State() const override;
     bool WaitingForTransfer() const override;
+    // The sector (or "Custom") that set-up read; empty before the first set-up.
+    const std::string& Sector() const { return m_sector; }
 
 private:
     void SetUp();

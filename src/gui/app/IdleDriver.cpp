@@ -132,6 +132,7 @@ void CIdleDriver::RunSlice()
             break;
         }
     }
+    emit sliceRan();
     Reschedule();
 }
 

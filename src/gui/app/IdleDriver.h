@@ -32,6 +32,10 @@ public:
     void AfterPass(std::function<void()> work) { m_afterPass.push_back(std::move(work)); }
     long PassesRun() const { return m_passes; }
 
+signals:
+    // A slice of passes has run; what a job changed can be shown now.
+    void sliceRan();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

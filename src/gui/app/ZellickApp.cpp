@@ -182,8 +182,17 @@ bool CZellickApp::InitInstance()
         CQuickStartDlg dialog(m_services, m_frame.get());
         dialog.exec();
     }
+    connect(m_driver.get(), &CIdleDriver::sliceRan, this, &CZellickApp::ShowJobState);
     m_driver->Wake();
     return true;
+}
+
+void CZellickApp::ShowJobState()
+{
+    if (m_frame) {
+        const bool running = m_scheduler.JobCode() == kJobHeadlines && m_scheduler.Running() == 1;
+        m_frame->ShowJobState(running, m_headlineJob.Sector());
+    }
 }
 
 void CZellickApp::PostThreadMessage(int message)
@@ -218,6 +227,7 @@ bool CZellickApp::event(QEvent* event)
             break;
         }
     }
+    ShowJobState();
     m_driver->Wake();
     return true;
 }

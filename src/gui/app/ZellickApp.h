@@ -68,6 +68,8 @@ private:
     class CStatusRelay;
     class CWaker;
     void OpenDirectoryView(const char* documentName);
+    // The job pane and the Run button follow the headline job.
+    void ShowJobState();
     bool BringSchemaUpToDate(const std::string& path);
     void SetUpAlertsOutside();
 

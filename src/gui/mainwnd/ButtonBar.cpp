@@ -28,28 +28,46 @@ struct CBarButton
     const CStatement* check;
     const char* refusal;
     EPromptIcon icon;
+    const char* tip;
 };
 
 const CBarButton kButtons[] = {
-    {"sectorButton", "Sector", 3, 27, kMsgStartSectorDir, nullptr, "", EPromptIcon::None},
+    {"sectorButton", "&Sector", 3, 27, kMsgStartSectorDir, nullptr, "", EPromptIcon::None,
+     "Gather the market's sectors from the site"},
     {"viewSectorsButton", "View", 30, 19, kMsgViewSectors, &Sql::kSectorsCount,
-     "No sectors to view. Click on the Sector Button to gather sectors first.   ", EPromptIcon::Exclamation},
-    {"industryButton", "Industry", 55, 33, kMsgStartIndustryDir, &Sql::kSectorsCount,
-     "Click on the Sector Button first.  ", EPromptIcon::Stop},
+     "No sectors to view. Click on the Sector Button to gather sectors first.   ", EPromptIcon::Exclamation,
+     "Open the list of sectors"},
+    {"industryButton", "&Industry", 55, 33, kMsgStartIndustryDir, &Sql::kSectorsCount,
+     "Click on the Sector Button first.  ", EPromptIcon::Stop, "Gather the industries of every sector"},
     {"viewIndustriesButton", "View", 88, 19, kMsgViewIndustries, &Sql::kIndustriesCount,
-     "No industries to view. Click on the Industry Button to gather industries first.   ", EPromptIcon::Exclamation},
-    {"securityButton", "Security", 113, 31, kMsgStartSecurityDir, &Sql::kIndustriesCount,
-     "Click on the Industry Button first.  ", EPromptIcon::Stop},
+     "No industries to view. Click on the Industry Button to gather industries first.   ", EPromptIcon::Exclamation,
+     "Open the list of industries"},
+    {"securityButton", "Sec&urity", 113, 31, kMsgStartSecurityDir, &Sql::kIndustriesCount,
+     "Click on the Industry Button first.  ", EPromptIcon::Stop, "Gather the securities of every industry"},
     {"viewSecuritiesButton", "View", 144, 19, kMsgViewSecurities, &Sql::kSecuritiesCount,
-     "No securities to view. Click on the Security Button to gather securities first.   ", EPromptIcon::Exclamation},
-    {"runButton", "Run", 250, 22, kMsgRun, &Sql::kSecuritiesCount,
-     "No securities found. Click on the Security Button to gather securities first.   ", EPromptIcon::Stop},
-    {"stopButton", "Stop", 271, 23, kMsgStop, nullptr, "", EPromptIcon::None},
-    {"clearButton", "Clear", 294, 24, kMsgClearMainList, nullptr, "", EPromptIcon::None},
-    {"playSoundButton", "Play Sound", 381, 44, kMsgPlaySound, nullptr, "", EPromptIcon::None},
+     "No securities to view. Click on the Security Button to gather securities first.   ", EPromptIcon::Exclamation,
+     "Open the list of securities"},
+    {"runButton", "&Run", 250, 22, kMsgRun, &Sql::kSecuritiesCount,
+     "No securities found. Click on the Security Button to gather securities first.   ", EPromptIcon::Stop,
+     "Gather the headlines of the chosen sector, over and over (F5)"},
+    {"stopButton", "S&top", 271, 23, kMsgStop, nullptr, "", EPromptIcon::None, "Pause gathering headlines"},
+    {"clearButton", "&Clear", 294, 24, kMsgClearMainList, nullptr, "", EPromptIcon::None,
+     "Empty the headline list; the stored headlines stay (Ctrl+L)"},
+    {"playSoundButton", "&Play Sound", 381, 44, kMsgPlaySound, nullptr, "", EPromptIcon::None,
+     "Play the alert sound once"},
 };
 constexpr int kButtonY = 8;
 const char kGatherAgainQuestion[] = "The directory was imported from a file. Gather it again from the site?";
+
+// Tab goes on to the next control; the arrow keys still move between the date's parts.
+class CDateBox : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
 
 bool GathersDirectory(int message)
 {
@@ -60,12 +78,19 @@ const QColor kEditFill(235, 235, 235);
 } // namespace
 
 CButtonBar::CButtonBar(CGuiServices& services, QWidget* parent)
-    : QWidget(parent), m_services(services), m_sectors(new QComboBox(this)), m_date(new QDateEdit(this))
+    : QWidget(parent), m_services(services), m_sectors(new QComboBox(this)), m_date(new CDateBox(this))
 {
     setObjectName("buttonBar");
     for (const CBarButton& entry : kButtons) {
         auto* button = new QPushButton(entry.text, this);
         button->setObjectName(entry.name);
+        button->setToolTip(entry.tip);
+        if (entry.message == kMsgRun) {
+            // Pressed while the headline job runs; a click alone does not press it, the job's start does.
+            m_run = button;
+            button->setCheckable(true);
+            connect(button, &QPushButton::clicked, this, [this] { m_run->setChecked(m_running); });
+        }
         connect(button, &QPushButton::clicked, this, [this, &entry] {
             if (entry.check && m_services.db.Count(*entry.check) <= 0) {
                 m_services.prompter.Message(entry.refusal, entry.icon);
@@ -109,8 +134,16 @@ CButtonBar::CButtonBar(CGuiServices& services, QWidget* parent)
     m_date->setDisplayFormat(locale.language() == QLocale::C ? QString("M/d/yy")
                                                              : locale.dateFormat(QLocale::ShortFormat));
     m_date->setDate(QDate::currentDate());
+    m_sectors->setToolTip("The sector whose headlines Run gathers; Custom gathers your own list");
+    m_date->setToolTip("A date to keep in view; nothing reads it");
 
     Lay();
+}
+
+void CButtonBar::SetRunning(bool running)
+{
+    m_running = running;
+    m_run->setChecked(running);
 }
 
 void CButtonBar::ReloadSectors()

@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QPushButton;
 struct CGuiServices;
 
 // The bar that drives the program: the directory buttons and their View buttons, the sector choice, Run, Stop,
@@ -18,6 +19,9 @@ public:
 
     // The sector names of the table, then the other sectors the directory holds.
     void ReloadSectors();
+    // Shows the Run button pressed while the headline job is current; every button stays enabled.
+    void SetRunning(bool running);
+    bool Running() const { return m_running; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -33,5 +37,7 @@ private:
     CGuiServices& m_services;
     QComboBox* m_sectors;
     QDateEdit* m_date;
+    QPushButton* m_run = nullptr;
+    bool m_running = false;
     QString m_storedSector; // the sector the database holds
 };
