@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -6,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -22,6 +24,7 @@
 #include "gui/mainwnd/NotifyBar.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/Documents.h"
+#include "gui/views/RowListView.h"
 
 namespace {
 
@@ -68,6 +71,9 @@ private slots:
     void fileNewOffersTheTemplates();
     void acceleratorsWithoutHandlerAreDisabled();
     void menuItemsShowTheirPromptWhole();
+    void copyTakesTheSelectedRows();
+    void tabGoesThroughTheBarsAndTheListAndOut();
+    void anArticleBringsItsWindowToTheFront();
     void runAndClearKeys();
     void clearOldNews_data();
     void clearOldNews();
@@ -399,14 +405,20 @@ void MainFrameTest::fileNewOffersTheTemplates()
     frame.show();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
     QStringList offered;
+    QString labelled; // "&New" underlines its N and names the list, not a literal "&"
     QTimer::singleShot(0, [&] {
         auto* list = qApp->activeModalWidget()->findChild<QListWidget*>("newTypeList");
+        for (QLabel* label : qApp->activeModalWidget()->findChildren<QLabel*>())
+            if (label->text() == "&New" && label->buddy())
+                labelled = label->buddy()->objectName();
         for (int i = 0; i < list->count(); ++i)
             offered << list->item(i)->text();
         list->setCurrentRow(3);
         qobject_cast<QDialog*>(qApp->activeModalWidget())->accept();
     });
     QTest::keyClick(&frame, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(!labelled.isEmpty());
+    QCOMPARE(labelled, QString("newTypeList"));
     QCOMPARE(offered, QStringList({"Web", "Sector", "Industry", "Security", "Tallyvane"}));
     QVERIFY(frame.ActiveChild());
     QCOMPARE(frame.ActiveChild()->Template().DocName(), QString("Security"));
@@ -417,8 +429,8 @@ void MainFrameTest::acceleratorsWithoutHandlerAreDisabled()
     CGuiFixture fx;
     CMainFrame frame(fx.services);
     frame.OpenDocument("Tallyvane");
-    for (int id : {Cmd::kFileOpen, Cmd::kFileSave, Cmd::kFilePrint, Cmd::kEditUndo, Cmd::kEditCut, Cmd::kEditCopy,
-                   Cmd::kEditPaste, Cmd::kNextPane, Cmd::kPrevPane}) {
+    for (int id : {Cmd::kFileOpen, Cmd::kFileSave, Cmd::kFilePrint, Cmd::kEditUndo, Cmd::kEditCut, Cmd::kEditPaste,
+                   Cmd::kNextPane, Cmd::kPrevPane}) {
         QVERIFY2(!frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
         QVERIFY(!frame.RunCommand(id));
     }
@@ -449,6 +461,105 @@ void MainFrameTest::menuItemsShowTheirPromptWhole()
     // Longer than pane 0 shows.
     QCOMPARE(frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kAppAbout)->toolTip(),
              QString("Display program information, version number and copyright"));
+}
+
+void MainFrameTest::copyTakesTheSelectedRows()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    CChildFrame* child = frame.OpenDocument("Tallyvane");
+    auto* view = qobject_cast<CRowListView*>(child->View());
+    CListRow row{"IBM", "9:30AM", "IBM beats estimates", "Reuters", 1, "http://127.0.0.1:8642/news/ibm/1.html"};
+    view->Model().AppendRow(row);
+    view->Model().AppendRow(CListRow{"MSFT", "9:31AM", "Another", "AP", 2, ""});
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    const QString line = "IBM\t9:30AM\tIBM beats estimates\tReuters\thttp://127.0.0.1:8642/news/ibm/1.html";
+
+    QGuiApplication::clipboard()->setText("before");
+    QVERIFY(!frame.IsCommandEnabled(Cmd::kEditCopy)); // nothing selected
+    view->selectRow(0);
+    QVERIFY(frame.IsCommandEnabled(Cmd::kEditCopy));
+    frame.UpdateCommandStates();
+    QVERIFY(frame.MenuItem(CMainFrame::kMenuHeadline, Cmd::kEditCopy)->isEnabled());
+    QVERIFY(frame.RunCommand(Cmd::kEditCopy));
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+    // Ctrl+C in the list, and in a bar's list, which has no provider column.
+    QGuiApplication::clipboard()->setText("before");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+    CHeadlineListModel& notify = frame.NotifyBar().Model();
+    notify.AppendRow(CListRow{"ORCL", "10:02AM", "Oracle news", "", 3, "http://127.0.0.1:8642/news/orcl/1.html"});
+    QTableView* bar = frame.NotifyBar().ListView();
+    bar->selectRow(0);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString("ORCL\t10:02AM\tOracle news\thttp://127.0.0.1:8642/news/orcl/1.html"));
+}
+
+void MainFrameTest::tabGoesThroughTheBarsAndTheListAndOut()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    CChildFrame* child = frame.OpenDocument("Tallyvane");
+    frame.resize(1300, 800);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QWidget* first = frame.CustomBar().ListView();
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+    QStringList order;
+    QList<QWidget*> visited;
+    for (int press = 0; press < 40; ++press) {
+        QVERIFY2(!visited.contains(QApplication::focusWidget()), qPrintable(order.join(", ")));
+        visited << QApplication::focusWidget();
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    QVERIFY2(QApplication::focusWidget() == first, qPrintable(order.join(", "))); // round again, not held
+    // Screen order: the Custom bar, the Notify bar, the button bar left to right, the headline list.
+    const QStringList stops{frame.CustomBar().ListView()->objectName(),
+                            frame.NotifyBar().ListView()->objectName(),
+                            "sectorButton",
+                            "viewSectorsButton",
+                            "industryButton",
+                            "viewIndustriesButton",
+                            "securityButton",
+                            "viewSecuritiesButton",
+                            "runButton",
+                            "stopButton",
+                            "clearButton",
+                            "playSoundButton",
+                            child->View()->objectName()};
+    int at = -1;
+    for (const QString& stop : stops) {
+        const int found = order.indexOf(stop);
+        QVERIFY2(found > at, qPrintable(stop + " in " + order.join(", ")));
+        at = found;
+    }
+}
+
+void MainFrameTest::anArticleBringsItsWindowToTheFront()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.OpenArticle("http://127.0.0.1:1/first.html");
+    CChildFrame* web = frame.ActiveChild();
+    QVERIFY(web && web->Template().DocName() == "Web");
+    // The headlines come in front of it, then a second article loads into the same window and brings it back.
+    CChildFrame* headlines = frame.OpenDocument("Tallyvane");
+    QCOMPARE(frame.ActiveChild(), headlines);
+    frame.OpenArticle("http://127.0.0.1:1/second.html");
+    QCOMPARE(frame.ActiveChild(), web);
+    QVERIFY(web->isMaximized());
+    QCOMPARE(frame.MdiArea()->subWindowList().size(), 2);
 }
 
 void MainFrameTest::runAndClearKeys()

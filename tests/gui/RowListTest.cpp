@@ -4,8 +4,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "GuiTestSupport.h"
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "core/headlines/NewsValue.h"
 #include "gui/views/RowDelegate.h"
 #include "gui/views/RowListView.h"
@@ -60,6 +60,10 @@ private slots:
     void shortenText();
     void rowsAreShadedAndTheSelectionReachesTheWindowEdge();
     void theTextBackgroundColourFillsTheOddRows();
+    void aNewSelectionRepaintsBothRowsToTheEdgeWithAFocusFrame();
+    void enterOpensTheCurrentRowsArticle_data();
+    void enterOpensTheCurrentRowsArticle();
+    void selectedRowsAsText();
     void textAlignment_data();
     void textAlignment();
     void columnsOfTheHeadlineView();
@@ -146,6 +150,98 @@ void RowListTest::theTextBackgroundColourFillsTheOddRows()
     QCOMPARE(QColor(image.pixel(100, RowMiddle(view, 0))), QColor(232, 232, 232));
     QCOMPARE(QColor(image.pixel(100, RowMiddle(view, 1))), tint);
     QCOMPARE(QColor(image.pixel(image.width() - 5, RowMiddle(view, 1))), tint);
+}
+
+void RowListTest::aNewSelectionRepaintsBothRowsToTheEdgeWithAFocusFrame()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    for (int i = 0; i < 4; ++i) {
+        view.Model().AppendRow(Row("IBM", "headline"));
+    }
+    Rendered(view);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const int pastColumns = view.viewport()->width() - 40;
+    QVERIFY(pastColumns > view.horizontalHeader()->length());
+    // What is on the screen: the parts Qt repainted, not a fresh rendering of the whole list.
+    auto onScreen = [&] {
+        const QPoint origin = view.viewport()->mapTo(&view, QPoint(0, 0));
+        QImage shot = view.screen()->grabWindow(view.winId()).toImage();
+        return shot.copy(QRect(origin, view.viewport()->size()));
+    };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(300, RowMiddle(view, 1)));
+    QTRY_COMPARE(QColor(onScreen().pixel(pastColumns, RowMiddle(view, 1))), Highlight());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(300, RowMiddle(view, 2)));
+    QTRY_COMPARE(QColor(onScreen().pixel(pastColumns, RowMiddle(view, 2))), Highlight());
+    const QImage image = onScreen();
+    // The row left keeps no strip of the highlight.
+    QCOMPARE(QColor(image.pixel(pastColumns, RowMiddle(view, 1))), view.palette().color(QPalette::Base));
+    QCOMPARE(QColor(image.pixel(100, RowMiddle(view, 1))), view.palette().color(QPalette::Base));
+    // The focus frame: dots on the current row's top edge, also past the columns, after a mouse click.
+    const int top = view.rowViewportPosition(2);
+    int dots = 0;
+    for (int x = view.horizontalHeader()->length(); x < view.viewport()->width() - 2; ++x) {
+        dots += QColor(image.pixel(x, top)) != Highlight() ? 1 : 0;
+    }
+    QVERIFY2(dots > 10, qPrintable(QString::number(dots)));
+    // And none on the row left.
+    int left = 0;
+    for (int x = CRowDelegate::kLabelLeft; x < view.viewport()->width() - 2; ++x) {
+        left += QColor(image.pixel(x, view.rowViewportPosition(1))) != view.palette().color(QPalette::Base) ? 1 : 0;
+    }
+    QCOMPARE(left, 0);
+}
+
+void RowListTest::enterOpensTheCurrentRowsArticle_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << 0 << true;
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 0 << true;
+    QTest::newRow("a row without a link") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1 << false;
+    QTest::newRow("with Ctrl") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << false;
+}
+
+void RowListTest::enterOpensTheCurrentRowsArticle()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    QFETCH(bool, opens);
+    CGuiFixture f;
+    CRowListView view(f.services);
+    CListRow linked = Row("IBM", "IBM beats estimates");
+    linked.link = "http://127.0.0.1:8642/news/ibm/1.html";
+    view.Model().AppendRow(linked);
+    view.Model().AppendRow(Row("MSFT", "no link"));
+    Rendered(view);
+    view.setFocus();
+    view.setCurrentIndex(view.model()->index(row, 2));
+    QTest::keyClick(&view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.articles, opens ? std::vector<std::string>{linked.link} : std::vector<std::string>{});
+}
+
+void RowListTest::selectedRowsAsText()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    CListRow row = Row("IBM",
+                       "IBM beats \x93"
+                       "estimates\x94",
+                       "9:30AM", "Reuters");
+    row.link = "http://127.0.0.1:8642/news/ibm/1.html";
+    view.Model().AppendRow(Row("MSFT", "first"));
+    view.Model().AppendRow(row);
+    QCOMPARE(view.SelectedRowsText(), QString());
+    view.selectRow(1);
+    QCOMPARE(view.SelectedRowsText(), QString("IBM\t9:30AM\tIBM beats \u201Cestimates\u201D\tReuters\t"
+                                              "http://127.0.0.1:8642/news/ibm/1.html"));
+    // A row without a link ends in an empty field.
+    view.selectRow(0);
+    QCOMPARE(view.SelectedRowsText(), QString("MSFT\t\tfirst\t\t"));
 }
 
 void RowListTest::textAlignment_data()

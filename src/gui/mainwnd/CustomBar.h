@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/mainwnd/HeadlineBar.h"
 #include "core/ports/IHeadlineList.h"
+#include "gui/mainwnd/HeadlineBar.h"
 
 struct CGuiServices;
 

@@ -1,6 +1,7 @@
 #include "gui/mainwnd/MainFrame.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,9 +17,11 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -35,6 +38,7 @@
 #include "gui/views/DocTemplates.h"
 #include "gui/views/Documents.h"
 #include "gui/views/HeadlineLists.h"
+#include "gui/views/RowListViewEx.h"
 
 namespace {
 
@@ -59,8 +63,11 @@ int ChooseTemplate(QWidget* parent, const QStringList& names)
     dialog.setObjectName("newTypeDlg");
     dialog.setWindowTitle("New");
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel("&New", &dialog));
+    auto* label = new QLabel("&New", &dialog);
+    layout->addWidget(label);
     auto* list = new QListWidget(&dialog);
+    // With its list as buddy the label underlines N and Alt+N goes to the list, instead of showing the "&".
+    label->setBuddy(list);
     list->setObjectName("newTypeList");
     list->addItems(names);
     list->setCurrentRow(0);
@@ -208,7 +215,7 @@ void CMainFrame::AddAccelerator(const CCommandRow& row)
     action->setStatusTip(QString());
     connect(action, &QAction::triggered, this, [this, id = row.id] { RunCommand(id); });
     addAction(action);
-    m_commands[row.id].actions.push_back(action);
+    m_commands[row.id].accelerators.push_back(action);
 }
 
 QMenu* CMainFrame::AddPopup(int menuId, const QString& title)
@@ -336,6 +343,8 @@ void CMainFrame::UpdateCommandStates()
         bool enabled = IsCommandEnabled(id);
         for (QAction* action : command.actions)
             action->setEnabled(enabled);
+        for (QAction* action : command.accelerators)
+            action->setEnabled(command.row->run != nullptr);
     }
 }
 
@@ -451,6 +460,19 @@ QString CMainFrame::PaneText(int pane) const
     return pane > 0 && pane < 4 ? m_paneTexts[pane] : QString();
 }
 
+void CMainFrame::ShowJobState(bool running, const std::string& sector)
+{
+    QString text;
+    if (running)
+        text = sector.empty() ? QString("Running") : "Running: " + FromBytes(sector);
+    if (m_buttonBar->Running() != running)
+        m_buttonBar->SetRunning(running);
+    if (text != m_jobPaneText) {
+        m_jobPaneText = text;
+        SetPaneText(3, text.toStdString());
+    }
+}
+
 void CMainFrame::OnViewBar(int id, QToolBar* row, const char* value)
 {
     bool show = !IsCommandChecked(id);
@@ -526,8 +548,19 @@ void CMainFrame::OpenArticle(const std::string& url)
         return;
     if (web->Documents().empty())
         OpenDocument(*web);
-    if (auto* view = qobject_cast<BrowseView*>(FindOpenView("Web")))
-        view->Navigate2(url);
+    auto* view = qobject_cast<BrowseView*>(FindOpenView("Web"));
+    if (!view)
+        return;
+    view->Navigate2(url);
+    // The article comes to the front, also when its window was behind the headlines or the program was not
+    // the active one (an alert opened it).
+    const std::vector<CChildFrame*>& frames = web->Documents().front()->Frames();
+    if (!frames.empty())
+        frames.front()->ActivateFrame();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 CChildFrame* CMainFrame::ActiveChild() const
@@ -635,6 +668,67 @@ void CMainFrame::OnCheckForUpdate()
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     });
+}
+
+bool CMainFrame::focusNextPrevChild(bool next)
+{
+    return MoveFocus(next);
+}
+
+bool CMainFrame::MoveFocus(bool next)
+{
+    // One stop per control: the bars' own controls, then the view.
+    std::vector<QWidget*> stops;
+    for (QToolBar* row : {m_customRow, m_notifyRow, m_buttonRow}) {
+        if (!row->isVisible())
+            continue;
+        QWidget* bar = row == m_customRow   ? static_cast<QWidget*>(m_customBar)
+                       : row == m_notifyRow ? static_cast<QWidget*>(m_notifyBar)
+                                            : static_cast<QWidget*>(m_buttonBar);
+        std::vector<QWidget*> controls;
+        for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QWidget* taker = control->focusProxy() ? control->focusProxy() : control;
+            if ((taker->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(this) && control->isEnabled())
+                controls.push_back(control);
+        }
+        // Screen order: left to right, then top to bottom.
+        std::sort(controls.begin(), controls.end(),
+                  [](QWidget* a, QWidget* b) { return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y(); });
+        stops.insert(stops.end(), controls.begin(), controls.end());
+    }
+    if (CChildFrame* child = ActiveChild(); child && child->View() && child->isVisible())
+        stops.push_back(child->View());
+    if (stops.empty())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    int at = -1;
+    for (int i = 0; i < static_cast<int>(stops.size()); ++i)
+        if (focus && (focus == stops[i] || stops[i]->isAncestorOf(focus)))
+            at = i;
+    const int count = static_cast<int>(stops.size());
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QTableView* CMainFrame::CopySource() const
+{
+    auto hasSelection = [](QTableView* view) {
+        return view && qobject_cast<CHeadlineListModel*>(view->model()) && !SelectedRows(*view).empty();
+    };
+    auto* focused = qobject_cast<QTableView*>(QApplication::focusWidget());
+    if (focused && isAncestorOf(focused) && hasSelection(focused))
+        return focused;
+    CChildFrame* child = ActiveChild();
+    auto* view = child ? qobject_cast<QTableView*>(child->View()) : nullptr;
+    return hasSelection(view) ? view : nullptr;
+}
+
+void CMainFrame::OnEditCopy()
+{
+    if (QTableView* view = CopySource())
+        QGuiApplication::clipboard()->setText(
+            RowsText(*qobject_cast<CHeadlineListModel*>(view->model()), SelectedRows(*view)));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -23,6 +23,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTableView;
 class QToolBar;
 
 // The main window: the Custom bar, the Notify bar and the button bar, each on a row of its own along the top,
@@ -47,6 +48,9 @@ public:
     // printf-style; at most 255 characters are kept.
     void SetStatusTextF(const char* format, ...) __attribute__((format(printf, 2, 3)));
     QString PaneText(int pane) const;
+    // The job pane (pane 3) says "Running: " and the sector while the headline job is current, and the Run
+    // button looks pressed; nothing is disabled.
+    void ShowJobState(bool running, const std::string& sector);
     const QString& LastStatusMessage() const { return m_lastStatus; }
 
     CButtonBar& ButtonBar() { return *m_buttonBar; }
@@ -78,6 +82,11 @@ public:
     bool RunCommand(int commandId);
     bool IsCommandEnabled(int commandId) const;
     bool IsCommandChecked(int commandId) const;
+    // Tab and Shift+Tab: the Custom bar, the Notify bar, the button bar left to right, the active window's view,
+    // and round again; true when the focus moved.
+    Q_INVOKABLE bool MoveFocus(bool next);
+    // Enables and disables the menu items as their commands are now (also done when a menu opens).
+    void UpdateCommandStates();
     // The menu prompt of a command, empty when it has none.
     static QString CommandPrompt(int commandId);
 
@@ -86,6 +95,7 @@ protected:
     QMenu* createPopupMenu() override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -94,7 +104,9 @@ private:
     {
         const CCommandRow* row = nullptr;
         bool checked = false;
-        std::vector<QAction*> actions; // menu items and accelerators
+        std::vector<QAction*> actions;      // menu items
+        std::vector<QAction*> accelerators; // enabled whenever the command has a handler, since their state is
+                                            // not refreshed as the focus moves; RunCommand still asks
     };
 
     // The commands and the menus, declared in Commands.cpp.
@@ -109,7 +121,6 @@ private:
     QAction* AddMenuItem(QMenu* menu, const CCommandRow& row, const char* text);
     QMenu* AddPopup(int menuId, const QString& title);
     void SetChecked(int id, bool checked);
-    void UpdateCommandStates();
 
     void ShowMenu(int menuId);
     void ListWindows(QMenu* menu);
@@ -125,6 +136,10 @@ private:
     void OnFileClose();
     void OnWindowNew();
     void OnCheckForUpdate();
+    // The list Edit > Copy takes its selected rows from: the focused list, else the active window's; null when
+    // neither has a selection.
+    QTableView* CopySource() const;
+    void OnEditCopy();
     CChildFrame* CreateFrame(CDocument& document);
 
     CGuiServices& m_services;
@@ -140,6 +155,7 @@ private:
     QToolBar* m_notifyRow = nullptr;
     QToolBar* m_buttonRow = nullptr;
     QString m_lastStatus;
+    QString m_jobPaneText;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::map<int, CCommand> m_commands;
     std::map<int, std::vector<QMenu*>> m_menus; // menu id -> its pop-ups in order

@@ -65,3 +65,14 @@ void CChildFrame::Detach()
     disconnect(document, nullptr, this, nullptr);
     document->RemoveFrame(this);
 }
+
+bool CChildFrame::focusNextPrevChild(bool next)
+{
+    bool moved = false;
+    if (QWidget* frame = window();
+        frame && frame != this && frame->metaObject()->indexOfMethod("MoveFocus(bool)") >= 0 &&
+        QMetaObject::invokeMethod(frame, "MoveFocus", Q_RETURN_ARG(bool, moved), Q_ARG(bool, next))) {
+        return moved;
+    }
+    return QMdiSubWindow::focusNextPrevChild(next);
+}

@@ -25,6 +25,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tab leaves the window for the main window's next control instead of going round inside it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void UpdateCaption();

@@ -1,5 +1,6 @@
 #include "gui/views/RowListView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "gui/app/GuiServices.h"
@@ -59,4 +60,17 @@ bool CRowListView::OpenRowArticle(int row)
     }
     m_services.openArticle(link);
     return true;
+}
+
+void CRowListView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        if (currentIndex().isValid()) {
+            OpenRowArticle(currentIndex().row());
+        }
+        event->accept();
+        return;
+    }
+    CRowListViewEx::keyPressEvent(event);
 }

@@ -4,7 +4,8 @@
 
 struct CGuiServices;
 
-// The headline view. A press on a row's symbol opens that row's own article in the web window.
+// The headline view. A press on a row's symbol, or Enter on a row, opens that row's own article in the web
+// window.
 class CRowListView : public CRowListViewEx
 {
     Q_OBJECT
@@ -21,6 +22,7 @@ public:
 
 protected:
     bool PressReachesList(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CGuiServices& m_services;

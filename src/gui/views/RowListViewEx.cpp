@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
+#include <algorithm>
 
 #include "gui/views/MarkerImages.h"
 #include "gui/views/RowDelegate.h"
@@ -27,6 +27,8 @@ void SetUpReportTable(QTableView& view, const std::vector<CListColumn>& columns)
     view.setCornerButtonEnabled(false);
     view.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.setIconSize(QSize(CMarkerImages::kSize, CMarkerImages::kSize));
+    // Tab leaves the list for the next control instead of moving from cell to cell.
+    view.setTabKeyNavigation(false);
 
     QHeaderView* rows = view.verticalHeader();
     rows->hide();
@@ -46,6 +48,35 @@ void SetUpReportTable(QTableView& view, const std::vector<CListColumn>& columns)
     }
 }
 
+QString RowsText(const CHeadlineListModel& model, const std::vector<int>& rows)
+{
+    QStringList lines;
+    for (int row : rows) {
+        QStringList cells;
+        for (int column = 0; column < static_cast<int>(model.Columns().size()); ++column) {
+            if (!model.Columns()[static_cast<std::size_t>(column)].heading.isEmpty()) {
+                cells << DecodeBytes(model.Text(row, column));
+            }
+        }
+        cells << DecodeBytes(model.Link(row));
+        lines << cells.join('\t');
+    }
+    return lines.join('\n');
+}
+
+std::vector<int> SelectedRows(const QTableView& view)
+{
+    std::vector<int> rows;
+    if (!view.selectionModel()) {
+        return rows;
+    }
+    for (const QModelIndex& index : view.selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent)
     : QTableView(parent), m_model(std::make_unique<CHeadlineListModel>(std::move(columns))),
       m_delegate(new CRowDelegate(this))
@@ -53,7 +84,6 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     setModel(m_model.get());
     setItemDelegate(m_delegate);
     setSortingEnabled(false);
-    setTabKeyNavigation(false);
     SetUpReportTable(*this, m_model->Columns());
 }
 
@@ -83,6 +113,35 @@ void CRowListViewEx::SetBkColor(const QColor& colour)
 QColor CRowListViewEx::BkColor() const
 {
     return m_delegate->Background();
+}
+
+QString CRowListViewEx::SelectedRowsText() const
+{
+    return RowsText(*m_model, SelectedRows(*this));
+}
+
+QRegion CRowListViewEx::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const int width = viewport()->width();
+    for (const QItemSelectionRange& range : selection) {
+        const int top = rowViewportPosition(range.top());
+        const int bottom = rowViewportPosition(range.bottom()) + rowHeight(range.bottom());
+        if (bottom > 0 && top < viewport()->height()) {
+            region += QRect(0, top, width, bottom - top);
+        }
+    }
+    return region;
+}
+
+void CRowListViewEx::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    for (const QModelIndex& index : {previous, current}) {
+        if (index.isValid()) {
+            viewport()->update(QRect(0, rowViewportPosition(index.row()), viewport()->width(), rowHeight(index.row())));
+        }
+    }
 }
 
 QRect CRowListViewEx::RowRect(int row) const
@@ -116,12 +175,14 @@ void CRowListViewEx::paintEvent(QPaintEvent* event)
     }
     const QModelIndex current = currentIndex();
     if (hasFocus() && current.isValid()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = RowRect(current.row());
+        // A dotted frame round the whole row, whether the focus came by mouse or keyboard (the style draws its
+        // own only after a key).
         const bool selected = selectionModel()->isRowSelected(current.row(), QModelIndex());
-        option.backgroundColor = m_delegate->RowFill(current.row(), selected);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        const QColor fill = m_delegate->RowFill(current.row(), selected);
+        QPen pen(fill.lightness() < 128 ? Qt::white : Qt::black, 0, Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(RowRect(current.row()).adjusted(0, 0, -1, -1));
     }
 }
 

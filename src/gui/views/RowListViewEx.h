@@ -12,6 +12,11 @@ class CRowDelegate;
 // no grid, no editing, the columns' headings and widths.
 void SetUpReportTable(QTableView& view, const std::vector<CListColumn>& columns);
 
+// Rows of a list for the clipboard: the named columns' texts and the row's link, tab-separated, one line a row.
+QString RowsText(const CHeadlineListModel& model, const std::vector<int>& rows);
+// The rows selected in a list, top to bottom.
+std::vector<int> SelectedRows(const QTableView& view);
+
 // The report list of the headline view and the directory views: whole rows selected one at a time, shaded
 // alternately, the shading and the highlight carried on to the right edge of the window.
 class CRowListViewEx : public QTableView
@@ -29,6 +34,9 @@ public:
     void SetBkColor(const QColor& colour);
     QColor BkColor() const;
 
+    // The selected rows as the clipboard takes them: one line each, the cells tab-separated (see RowsText).
+    QString SelectedRowsText() const;
+
 protected:
     // Whether a press goes on to the list's own handling (which selects); a press that does not is dropped,
     // and the move and release that follow it with it.
@@ -41,6 +49,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The whole row is repainted, out to the window's edge, when its selection or focus changes.
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     // The row from the left of its label to the right edge of the viewport, in viewport coordinates.
