@@ -106,6 +106,13 @@ void MainFrameTest::statusPanes()
     // The 256-character field keeps 255.
     frame.SetStatusTextF("%s", std::string(300, 'x').c_str());
     QCOMPARE(frame.LastStatusMessage().size(), 255);
+
+    // Status and pane texts read bytes by the lists' rule: Windows-1252 punctuation, valid UTF-8 as it is.
+    frame.SetStatusText("\x93Quoted\x94 \x80"
+                        "5");
+    QCOMPARE(frame.LastStatusMessage(), QString::fromUtf8("\u201CQuoted\u201D \u20AC5"));
+    frame.SetPaneText(1, "\xEF\xBF\xBD");
+    QCOMPARE(frame.PaneText(1), QString(QChar::ReplacementCharacter));
 }
 
 void MainFrameTest::menuPromptThenLastStatus_data()

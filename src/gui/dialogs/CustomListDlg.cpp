@@ -6,12 +6,13 @@
 #include <QValidator>
 #include <algorithm>
 
+#include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
-#include "core/storage/TableOps.h"
-#include "ui_CustomListDlg.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Background.h"
 #include "gui/views/MarkerImages.h"
+#include "ui_CustomListDlg.h"
 
 namespace {
 // The list shows at most this much of a symbol.
@@ -72,7 +73,7 @@ void CCustomListDlg::FillList()
     for (int row = 0; row < list->rowCount(); ++row) {
         const CCustomListItem& source = items[static_cast<size_t>(row)];
         auto* item = new QTableWidgetItem(CMarkerImages::Icon(source.image),
-                                          FromDbText(source.symbol.substr(0, kShownSymbolLength)));
+                                          DecodeStoredText(source.symbol.substr(0, kShownSymbolLength)));
         item->setData(Qt::UserRole, QByteArray(source.symbol.data(), static_cast<qsizetype>(source.symbol.size())));
         list->setItem(row, 0, item);
     }
@@ -84,7 +85,7 @@ void CCustomListDlg::OnAdd()
     if (symbol.isEmpty()) {
         return;
     }
-    AddCustomSymbol(m_services.db, ToDbText(symbol));
+    AddCustomSymbol(m_services.db, EncodeStoredText(symbol));
     FillList();
 }
 

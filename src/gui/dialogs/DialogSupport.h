@@ -11,10 +11,6 @@ class QListWidgetItem;
 // The images live in the resource file of a static library, which has to be registered before use.
 void InitDialogResources();
 
-// Database texts are bytes: UTF-8 when valid, else Windows-1252.
-QString FromDbText(const std::string& bytes);
-std::string ToDbText(const QString& text);
-
 // List entries keep the bytes they came from, so a removal names the row exactly as stored.
 QListWidgetItem* MakeDbItem(const QString& shown, const std::string& bytes);
 std::string ItemBytes(const QListWidgetItem* item);

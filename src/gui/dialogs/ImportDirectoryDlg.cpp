@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "gui/platform/TextCodec.h"
 #include "gui/views/HeadlineListModel.h"
 
 namespace {
@@ -19,7 +20,7 @@ QComboBox* ColumnBox(const std::vector<std::string>& header, int chosen, bool re
         box->addItem(QObject::tr("(none)"), -1);
     }
     for (std::size_t i = 0; i < header.size(); ++i) {
-        box->addItem(DecodeBytes(header[i]), static_cast<int>(i));
+        box->addItem(DecodeStoredText(header[i]), static_cast<int>(i));
     }
     box->setCurrentIndex(box->findData(chosen));
     return box;
@@ -90,7 +91,7 @@ void CImportDirectoryDlg::Update()
         const CDirectoryRecord& record = m_import.records[row];
         const std::string* fields[] = {&record.symbol, &record.name, &record.sector, &record.industry};
         for (int column = 0; column < 4; ++column) {
-            m_preview->setItem(row, column, new QTableWidgetItem(DecodeBytes(*fields[column])));
+            m_preview->setItem(row, column, new QTableWidgetItem(DecodeStoredText(*fields[column])));
         }
     }
     m_counts->setText(tr("%1 securities in %2 sectors and %3 industries; %4 rows without a symbol skipped.")

@@ -7,6 +7,7 @@
 #include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Background.h"
 #include "ui_NewsSourceDlg.h"
 
@@ -35,7 +36,7 @@ void CNewsSourceDlg::FillList()
 {
     m_ui->sourceList->clear();
     for (const std::string& source : FillNewsSourceList(m_services.db)) {
-        InsertSorted(m_ui->sourceList, MakeDbItem(FromDbText(source), source));
+        InsertSorted(m_ui->sourceList, MakeDbItem(DecodeStoredText(source), source));
     }
 }
 
@@ -45,7 +46,7 @@ void CNewsSourceDlg::OnAdd()
     if (source.isEmpty()) {
         return;
     }
-    m_services.db.Execute(Sql::kSourceInsert, {ToDbText(source)});
+    m_services.db.Execute(Sql::kSourceInsert, {EncodeStoredText(source)});
     FillList();
 }
 

@@ -10,6 +10,7 @@
 #include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Background.h"
 #include "ui_NotificationDlg.h"
 
@@ -41,7 +42,7 @@ CNotificationDlg::CNotificationDlg(CGuiServices& services, QWidget* parent)
         active = m_services.db.ReadPrefsSector();
     }
     sector->setCurrentIndex(-1);
-    sector->setEditText(FromDbText(active));
+    sector->setEditText(DecodeStoredText(active));
     LoadPhrases(SectorText());
 
     // The in-memory interval is the stored one: only this dialog's OK changes it, and it stores it too.
@@ -66,8 +67,9 @@ CNotificationDlg::CNotificationDlg(CGuiServices& services, QWidget* parent)
     connect(m_ui->removeButton, &QPushButton::clicked, this, &CNotificationDlg::OnRemove);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CNotificationDlg::accept);
     // Typing into the box does not reload; only a choice from the list does.
-    connect(sector, &QComboBox::activated, this,
-            [this](int index) { LoadPhrases(ToDbText(m_ui->sectorCombo->itemText(index).left(kSectorLength))); });
+    connect(sector, &QComboBox::activated, this, [this](int index) {
+        LoadPhrases(EncodeStoredText(m_ui->sectorCombo->itemText(index).left(kSectorLength)));
+    });
     setFixedSize(size().expandedTo(minimumSizeHint()));
 }
 
@@ -75,7 +77,7 @@ CNotificationDlg::~CNotificationDlg() = default;
 
 std::string CNotificationDlg::SectorText() const
 {
-    return ToDbText(m_ui->sectorCombo->currentText().left(kSectorLength));
+    return EncodeStoredText(m_ui->sectorCombo->currentText().left(kSectorLength));
 }
 
 void CNotificationDlg::LoadPhrases(const std::string& sector)
@@ -100,9 +102,9 @@ QString CNotificationDlg::Shown(const CPhraseListItem& item)
         marks << "regex";
     }
     if (!item.sound.empty()) {
-        marks << "sound " + QFileInfo(FromDbText(item.sound)).fileName();
+        marks << "sound " + QFileInfo(DecodeStoredText(item.sound)).fileName();
     }
-    const QString phrase = FromDbText(item.phrase);
+    const QString phrase = DecodeStoredText(item.phrase);
     return marks.isEmpty() ? phrase : phrase + "   [" + marks.join(", ") + "]";
 }
 
@@ -113,11 +115,11 @@ void CNotificationDlg::OnAdd()
         return;
     }
     CPhraseListItem item;
-    item.phrase = ToDbText(phrase);
+    item.phrase = EncodeStoredText(phrase);
     item.options.matchCase = m_ui->matchCaseCheck->isChecked();
     item.options.wholeWord = m_ui->wholeWordCheck->isChecked();
     item.options.regex = m_ui->regexCheck->isChecked();
-    item.sound = ToDbText(m_ui->soundEdit->text().trimmed());
+    item.sound = EncodeStoredText(m_ui->soundEdit->text().trimmed());
     // A pattern the library refuses is never stored: the headline job could not use it.
     CPhraseError error;
     if (!CheckPhrase(item.phrase, item.options, error)) {

@@ -13,6 +13,7 @@
 #include "core/headlines/SectorNames.h"
 #include "gui/app/GuiServices.h"
 #include "gui/mainwnd/DialogUnits.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Background.h"
 #include "gui/views/HeadlineListModel.h"
 
@@ -122,7 +123,7 @@ CButtonBar::CButtonBar(CGuiServices& services, QWidget* parent)
     // and when the field loses focus; that is typing, so those two ways are cut off.
     disconnect(m_sectors->lineEdit(), &QLineEdit::returnPressed, m_sectors, nullptr);
     disconnect(m_sectors->lineEdit(), &QLineEdit::editingFinished, m_sectors, nullptr);
-    m_storedSector = DecodeBytes(m_services.db.ReadPrefsSector());
+    m_storedSector = DecodeStoredText(m_services.db.ReadPrefsSector());
     m_sectors->setCurrentIndex(-1);
     m_sectors->setEditText(m_storedSector.size() > 1 ? m_storedSector : QString::fromLatin1(kDefaultSector));
     connect(m_sectors, &QComboBox::activated, this, &CButtonBar::StoreChosenSector);
@@ -153,7 +154,7 @@ void CButtonBar::ReloadSectors()
         names << QString::fromLatin1(name);
     }
     for (const std::string& stored : m_services.db.ReadTexts(Sql::kSectorsForList, {}, 1, Sql::kSectorCapacity)) {
-        QString name = DecodeBytes(stored);
+        QString name = DecodeStoredText(stored);
         if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) {
             names << name;
         }
@@ -171,7 +172,7 @@ void CButtonBar::StoreChosenSector(int index)
     if (chosen.compare(m_storedSector, Qt::CaseInsensitive) == 0) {
         return;
     }
-    m_services.db.Execute(Sql::kPrefsSectorUpdate, {chosen.toStdString()});
+    m_services.db.Execute(Sql::kPrefsSectorUpdate, {EncodeStoredText(chosen)});
     m_storedSector = chosen;
 }
 

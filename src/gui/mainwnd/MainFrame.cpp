@@ -33,6 +33,7 @@
 #include "gui/mainwnd/CustomBar.h"
 #include "gui/mainwnd/MainWinPos.h"
 #include "gui/mainwnd/NotifyBar.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/BrowseView.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/DocTemplates.h"
@@ -47,14 +48,6 @@ const int kStatusCapacity = 256; // the status text field, terminator included
 const int kPaneWidths[3] = {180, 80, 140};
 constexpr int kPaneRefreshMs = 50;
 const char* const kWindowListItem = "windowListItem";
-
-QString FromBytes(const std::string& bytes)
-{
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (text.contains(QChar::ReplacementCharacter))
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return text;
-}
 
 // The New list's dialog: the templates' new-file names, the first one chosen.
 int ChooseTemplate(QWidget* parent, const QStringList& names)
@@ -428,7 +421,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 void CMainFrame::SetStatusText(const std::string& text)
 {
     std::string cut = text.substr(0, kStatusCapacity - 1);
-    m_lastStatus = FromBytes(cut);
+    m_lastStatus = DecodeStoredText(cut);
     ShowPane0(m_lastStatus);
 }
 
@@ -448,7 +441,7 @@ void CMainFrame::SetPaneText(int pane, const std::string& text)
         return;
     // Relaying out and repainting the labels for each of a thousand pages a second would cost more than
     // reading the pages; nobody reads faster than the refresh.
-    m_paneTexts[pane] = FromBytes(text);
+    m_paneTexts[pane] = DecodeStoredText(text);
     if (!m_paneRefresh.isActive())
         m_paneRefresh.start();
 }
@@ -539,7 +532,7 @@ QWidget* CMainFrame::FindOpenView(const QString& docName) const
 void CMainFrame::OpenArticle(const std::string& url)
 {
     // Refused before a window is opened for it.
-    if (!BrowseView::IsWebAddress(QUrl(FromBytes(url)))) {
+    if (!BrowseView::IsWebAddress(QUrl(DecodeStoredText(url)))) {
         m_services.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
         return;
     }

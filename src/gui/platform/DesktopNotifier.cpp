@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include "core/ports/IProfile.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/HeadlineListModel.h"
 
 namespace {
@@ -46,12 +47,12 @@ void CDesktopNotifier::Alert(const CAlert& alert)
         }
         return;
     }
-    const QString symbol = DecodeBytes(alert.symbol);
+    const QString symbol = DecodeStoredText(alert.symbol);
     const QString summary =
-        alert.kind == CAlert::EKind::Phrase ? symbol + ": " + DecodeBytes(alert.phrase) : symbol + ": Custom list";
-    QString body = DecodeBytes(alert.headline);
+        alert.kind == CAlert::EKind::Phrase ? symbol + ": " + DecodeStoredText(alert.phrase) : symbol + ": Custom list";
+    QString body = DecodeStoredText(alert.headline);
     if (!alert.provider.empty()) {
-        body += "\n" + DecodeBytes(alert.provider);
+        body += "\n" + DecodeStoredText(alert.provider);
     }
     const std::uint64_t row = m_hooks.rowOf ? m_hooks.rowOf(alert) : 0;
     const CShown target{alert.kind, row, alert.link};

@@ -3,6 +3,7 @@
 #include <QWebEnginePage>
 
 #include "gui/app/GuiServices.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Documents.h"
 
 namespace {
@@ -19,14 +20,6 @@ protected:
         return !isMainFrame || BrowseView::IsWebAddress(url);
     }
 };
-
-QString FromBytes(const std::string& bytes)
-{
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (text.contains(QChar::ReplacementCharacter))
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return text;
-}
 
 } // namespace
 
@@ -49,7 +42,7 @@ void BrowseView::OnInitialUpdate()
 
 bool BrowseView::Navigate2(const std::string& url)
 {
-    QUrl address(FromBytes(url));
+    QUrl address(DecodeStoredText(url));
     if (!IsWebAddress(address)) {
         m_services.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
         return false;

@@ -1,36 +1,13 @@
 #include "gui/views/HeadlineListModel.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 
+#include "gui/platform/TextCodec.h"
 #include "gui/views/MarkerImages.h"
 
 namespace {
-// Windows-1252 at 0x80..0x9F; its five unassigned bytes keep their C1 code points.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 const std::string kNoText;
 } // namespace
-
-QString DecodeBytes(const std::string& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError()) {
-        return text;
-    }
-    text.clear();
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text.append(byte >= 0x80 && byte < 0xA0 ? QChar(kCp1252High[byte - 0x80]) : QChar(byte));
-    }
-    return text;
-}
 
 CHeadlineListModel::CHeadlineListModel(std::vector<CListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
@@ -66,7 +43,7 @@ void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int 
     const std::size_t count = std::min(texts.size(), m_columns.size());
     for (std::size_t i = 0; i < count; ++i) {
         row.bytes.push_back(texts[i]);
-        row.shown.push_back(DecodeBytes(texts[i]));
+        row.shown.push_back(DecodeStoredText(texts[i]));
     }
     const int at = RowCount();
     beginInsertRows(QModelIndex(), at, at);

@@ -8,9 +8,6 @@
 
 #include "core/ports/IHeadlineList.h"
 
-// Page and database texts are bytes; they are shown as UTF-8 when they are valid UTF-8, else as Windows-1252.
-QString DecodeBytes(const std::string& bytes);
-
 struct CListColumn
 {
     QString heading;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <cstdlib>
 
+#include "gui/platform/TextCodec.h"
 #include "gui/views/HeadlineListModel.h"
 
 CHistoryModel::CHistoryModel(CHistoryReader& reader, QObject* parent) : QAbstractTableModel(parent), m_reader(reader)
@@ -60,19 +61,19 @@ QVariant CHistoryModel::data(const QModelIndex& index, int role) const
     }
     switch (index.column()) {
     case kSymbol:
-        return DecodeBytes(entry->symbol);
+        return DecodeStoredText(entry->symbol);
     case kPublished:
         return QDateTime::fromString(QString::fromStdString(entry->publishedUtc), Qt::ISODate)
             .toLocalTime()
             .toString("yyyy-MM-dd hh:mm");
     case kHeadline:
-        return DecodeBytes(entry->headline);
+        return DecodeStoredText(entry->headline);
     case kProvider:
-        return DecodeBytes(entry->provider);
+        return DecodeStoredText(entry->provider);
     case kSource:
-        return DecodeBytes(entry->source);
+        return DecodeStoredText(entry->source);
     case kAlert:
-        return entry->alerted ? DecodeBytes(entry->alertPhrase) : QString();
+        return entry->alerted ? DecodeStoredText(entry->alertPhrase) : QString();
     default:
         return {};
     }
