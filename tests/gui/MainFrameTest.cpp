@@ -284,8 +284,8 @@ void MainFrameTest::menusAsBuilt()
                            "&Edit: &Undo\tCtrl+Z | - | Cu&t\tCtrl+X | &Copy\tCtrl+C | &Paste\tCtrl+V",
                            "&View: Custom | Notify | News | - | &History | - | &Status Bar",
                            "&Window: &New Window | &Cascade | &Tile",
-                           "&Options: Custom... | News Source... | &Notification... | - | Clear Old News... | - | "
-                           "Options...",
+                           "&Options: Custom... | News Source... | &Headline Sources... | &Notification... | - | "
+                           "Clear Old News... | - | Options...",
                            "&Help: &About Tallyvane... | Quick Start Guide... | Check For Update",
                        }));
 }
@@ -698,6 +698,8 @@ void MainFrameTest::commandsOpenTheirDialogs_data()
     QTest::newRow("notification") << int(CMainFrame::kMenuHeadline) << int(Cmd::kNotification) << "CNotificationDlg";
     QTest::newRow("custom list") << int(CMainFrame::kMenuHeadline) << int(Cmd::kCustomList) << "CCustomListDlg";
     QTest::newRow("news source") << int(CMainFrame::kMenuHeadline) << int(Cmd::kNewsSource) << "CNewsSourceDlg";
+    QTest::newRow("headline sources") << int(CMainFrame::kMenuHeadline) << int(Cmd::kHeadlineSources)
+                                      << "CHeadlineSourcesDlg";
     QTest::newRow("options") << int(CMainFrame::kMenuHeadline) << int(Cmd::kOptions) << "COptionsDlg";
 }
 

@@ -1,13 +1,14 @@
 #include "gui/app/AppCommands.h"
 
+#include "core/storage/Statements.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CustomListDlg.h"
+#include "gui/dialogs/HeadlineSourcesDlg.h"
 #include "gui/dialogs/NewsSourceDlg.h"
 #include "gui/dialogs/NotificationDlg.h"
 #include "gui/dialogs/OptionsDlg.h"
 #include "gui/dialogs/QuickStartDlg.h"
-#include "core/storage/Statements.h"
 
 namespace AppCommands {
 
@@ -42,6 +43,11 @@ void OnCustomList(CGuiServices& services, QWidget* parent)
 void OnNewsSource(CGuiServices& services, QWidget* parent)
 {
     RunModal<CNewsSourceDlg>(services, parent);
+}
+
+void OnHeadlineSources(CGuiServices& services, QWidget* parent)
+{
+    RunModal<CHeadlineSourcesDlg>(services, parent);
 }
 
 void OnOptions(CGuiServices& services, QWidget* parent)

@@ -12,6 +12,7 @@ enum EId : int
     kNotification = 132,
     kCustomList = 138,
     kNewsSource = 144,
+    kHeadlineSources = 146,
     kOptions = 150,
     kViewNews = 160,
     kViewNotify = 161,
