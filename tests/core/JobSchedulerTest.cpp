@@ -39,10 +39,14 @@ public:
     void Step() override { ++steps, ++state; }
     int State() const override { return state; }
     bool WaitingForTransfer() const override { return waiting; }
+    std::int64_t SleepMs() const override { return sleepMs; }
+    void OnRun() override { ++runs; }
 
     int state = 0;
     int steps = 0;
     bool waiting = false;
+    std::int64_t sleepMs = 0;
+    int runs = 0;
 };
 
 class CQueuedSound : public CFakeSound
@@ -333,4 +337,18 @@ TEST(JobScheduler, CurrentJobWaitingFollowsTheCurrentJobOnly)
     EXPECT_FALSE(f.scheduler.CurrentJobWaiting()); // paused: nothing to wait for
     f.scheduler.HandleThreadMessage(kMsgRun);
     EXPECT_TRUE(f.scheduler.CurrentJobWaiting());
+}
+
+TEST(JobScheduler, RunTellsTheHeadlineJobAndItsSleepIsTheCurrentJobs)
+{
+    CSchedulerFixture f;
+    f.headlines.sleepMs = 1500;
+    EXPECT_EQ(f.scheduler.CurrentJobSleepMs(), 0);
+    f.scheduler.HandleThreadMessage(kMsgRun);
+    EXPECT_EQ(f.headlines.runs, 1);
+    EXPECT_EQ(f.scheduler.CurrentJobSleepMs(), 1500);
+    f.scheduler.HandleThreadMessage(kMsgStop);
+    EXPECT_EQ(f.scheduler.CurrentJobSleepMs(), 0); // paused: nothing to sleep for
+    f.scheduler.HandleThreadMessage(kMsgRun);
+    EXPECT_EQ(f.headlines.runs, 2);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // A cooperative job: Step does one bounded piece of work and returns.
 class CJob
 {
@@ -9,6 +11,11 @@ public:
     virtual int State() const = 0;
     // True while the job sits in a request state whose transfer has not ended; the idle driver sleeps then.
     virtual bool WaitingForTransfer() const = 0;
+    // Milliseconds from now until the job has work again, while every request it could make must wait (a
+    // host's interval, a pause, a back-off); 0 when it can step now. The idle driver sleeps that long.
+    virtual std::int64_t SleepMs() const { return 0; }
+    // Run was given: a job that reads its settings at each Run reads them again before its next request.
+    virtual void OnRun() {}
 };
 
 // A directory job is idle in state 0 and is started by its button.

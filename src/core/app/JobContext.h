@@ -14,6 +14,7 @@
 #include "core/ports/IWaker.h"
 #include "core/storage/Database.h"
 #include "core/web/PageSession.h"
+#include "core/web/PolitenessGate.h"
 
 // Everything a job reaches outside itself, handed in when it is built.
 struct CJobContext
@@ -31,6 +32,7 @@ struct CJobContext
     IJobControl& jobs;
     const CSettings& settings;
     IAlertNotifier* alerts = nullptr; // null: alerts stay in the bars
+    CPolitenessGate* gate = nullptr;  // the program's one gate; null: a job keeps a gate of its own
 
     CPageSessionServices SessionServices() const
     {

@@ -75,6 +75,12 @@ bool CJobScheduler::CurrentJobWaiting() const
     return job && job->WaitingForTransfer();
 }
 
+std::int64_t CJobScheduler::CurrentJobSleepMs() const
+{
+    CJob* job = CurrentJob();
+    return job ? job->SleepMs() : 0;
+}
+
 bool CJobScheduler::HandleThreadMessage(int message)
 {
     // A directory button starts its idle job, and also makes a run that another job interrupted current
@@ -96,6 +102,7 @@ bool CJobScheduler::HandleThreadMessage(int message)
     case kMsgRun:
         m_jobCode = kJobHeadlines;
         m_running = 1;
+        m_jobs.headlines.OnRun();
         return true;
     case kMsgStop:
         m_running = 0;

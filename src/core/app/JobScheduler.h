@@ -38,6 +38,8 @@ public:
     bool JobCurrent() const;
     // The current job waits for a transfer: the idle driver may sleep until woken.
     bool CurrentJobWaiting() const;
+    // How long the current job has nothing to do, in milliseconds (0: step now, or no job is current).
+    std::int64_t CurrentJobSleepMs() const;
 
     bool AlertSoundOn() const { return m_alertSoundOn; }
     int AlertInterval() const { return m_alertInterval; }

@@ -37,5 +37,6 @@ CSettings LoadSettings(IProfile& profile)
     s.historyRetentionDays =
         std::max(0, profile.GetInt(kSection, "HistoryRetentionDays", defaults.historyRetentionDays));
     s.restoreTodaysHeadlines = profile.GetInt(kSection, "RestoreTodaysHeadlines", 1) != 0;
+    s.feedMaxAgeHours = Seconds(profile, "FeedMaxAgeHours", defaults.feedMaxAgeHours);
     return s;
 }

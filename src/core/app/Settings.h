@@ -22,6 +22,8 @@ struct CSettings
     long transferTimeoutSeconds = 60;
     int historyRetentionDays = 90;      // History rows first seen longer ago go at start-up; 0 keeps them all
     bool restoreTodaysHeadlines = true; // the main list starts with today's shown headlines from History
+    // A feed item published longer ago than this when first seen is stored as seen, neither shown nor alerted.
+    long feedMaxAgeHours = 24;
 };
 
 CSettings LoadSettings(IProfile& profile);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
+#include <random>
 
 #include "core/log/LogFile.h"
 #include "core/util/DateText.h"
@@ -241,4 +243,17 @@ std::string CPolitenessGate::TimeOfDay(std::int64_t gateMs) const
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
+}
+
+std::unique_ptr<CPolitenessGate> MakeSystemGate(CLogFile& log, CGateRules rules)
+{
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    return std::make_unique<CPolitenessGate>(
+        log,
+        [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        },
+        [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); }, rules);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -44,6 +45,8 @@ public:
 
     void SetRules(const CGateRules& rules) { m_rules = rules; }
     const CGateRules& Rules() const { return m_rules; }
+    // Now on the gate's clock, which EarliestFor answers on.
+    std::int64_t NowMs() const { return m_clockMs(); }
 
     // When a request for url may leave, on the gate's clock; at or before now means at once. sameUrlMinimumMs
     // is the caller's own minimum between two requests for this address (a source's interval).
@@ -84,3 +87,6 @@ private:
     std::unordered_map<std::string, CHost> m_hosts;
     std::unordered_map<std::string, std::int64_t> m_urlSentMs;
 };
+
+// A gate on the steady clock with random jitter and the default rules: the program's own.
+std::unique_ptr<CPolitenessGate> MakeSystemGate(CLogFile& log, CGateRules rules = {});

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <algorithm>
+#include <cstdint>
 
 #include "core/app/JobScheduler.h"
 #include "core/ports/IHeadlineList.h"
@@ -42,6 +44,8 @@ CIdleDriver::CIdleDriver(CJobScheduler& scheduler, ISoundPlayer& sound, IHeadlin
     m_blockRetry.setSingleShot(true);
     m_blockRetry.setInterval(kBlockRetryMs);
     connect(&m_blockRetry, &QTimer::timeout, this, &CIdleDriver::Reschedule);
+    m_sleep.setSingleShot(true);
+    connect(&m_sleep, &QTimer::timeout, this, &CIdleDriver::WakeUp);
     qApp->installEventFilter(this);
 }
 
@@ -67,7 +71,7 @@ void CIdleDriver::Wake()
 void CIdleDriver::WakeUp()
 {
     // Straight into a slice: a transfer just ended and the job is waiting for exactly this.
-    if (!m_inPass && !Blocked() && m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting()) {
+    if (!m_inPass && !Blocked() && JobRuns()) {
         m_slice.stop();
         RunSlice();
     } else {
@@ -79,6 +83,11 @@ bool CIdleDriver::Blocked() const
 {
     return m_inPass || m_sound.SyncPending() || QApplication::activeModalWidget() != nullptr ||
            QApplication::activePopupWidget() != nullptr;
+}
+
+bool CIdleDriver::JobRuns() const
+{
+    return m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting() && m_scheduler.CurrentJobSleepMs() == 0;
 }
 
 bool CIdleDriver::AlertsDue() const
@@ -96,7 +105,13 @@ void CIdleDriver::Reschedule()
     if (m_inPass) {
         return;
     }
-    bool jobRuns = m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting();
+    bool jobRuns = JobRuns();
+    const std::int64_t sleepMs = m_scheduler.JobCurrent() ? m_scheduler.CurrentJobSleepMs() : 0;
+    if (sleepMs > 0) {
+        m_sleep.start(static_cast<int>(std::min<std::int64_t>(sleepMs, 24 * 60 * 60 * 1000)));
+    } else {
+        m_sleep.stop();
+    }
     if (Blocked()) {
         if (jobRuns || AlertsDue()) {
             m_blockRetry.start();
@@ -125,8 +140,7 @@ void CIdleDriver::RunSlice()
     clock.start();
     // A scan step is a few nanoseconds, so the clock is read only every few passes. A step that opens a
     // message box runs its own event loop inside the pass; a step that queues sounds ends the slice.
-    for (long pass = 1; m_scheduler.JobCurrent() && !m_scheduler.CurrentJobWaiting() && !m_sound.SyncPending();
-         ++pass) {
+    for (long pass = 1; JobRuns() && !m_sound.SyncPending(); ++pass) {
         RunPass();
         if (pass % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kSliceNs) {
             break;

@@ -11,7 +11,8 @@ class ISoundPlayer;
 class IHeadlineLists;
 
 // Decides when the idle rule runs. While a job is current, passes run back to back for about 8 ms per
-// event-loop turn; while the current job waits for a transfer, or no job is current, nothing spins:
+// event-loop turn; while the current job waits for a transfer or sleeps until a time (every request it could
+// make must wait), a single-shot timer wakes it then; while no job is current, nothing spins:
 // only a slow timer for the alert sounds (while a bar list holds rows) and Wake() bring passes back.
 // No pass runs inside a pass, while a modal window is open or while synchronous sounds play.
 class CIdleDriver : public QObject
@@ -47,6 +48,8 @@ private:
     void RunPass();
     bool Blocked() const;
     bool AlertsDue() const;
+    // A job is current, does not wait for a transfer and has work now.
+    bool JobRuns() const;
 
     CJobScheduler& m_scheduler;
     ISoundPlayer& m_sound;
@@ -54,6 +57,7 @@ private:
     QTimer m_slice;      // zero interval: the next turn of the event loop
     QTimer m_alerts;     // slow: the alert sounds while no job is current
     QTimer m_blockRetry; // while a modal window or a sound holds passes back
+    QTimer m_sleep;      // while the current job has nothing to do before a time
     long m_count = 0;
     long m_passes = 0;
     bool m_inPass = false;

@@ -97,10 +97,9 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
       m_waker(std::make_unique<CWaker>()),
       m_ownSound(m_options.sound ? nullptr : std::make_unique<CQtSoundPlayer>(*m_waker, m_options.soundFolders)),
       m_sound(m_options.sound ? *m_options.sound : *m_ownSound),
-      m_clock(m_options.clock ? *m_options.clock : m_systemClock),
-      m_status(std::make_unique<CStatusRelay>(*this)), m_context{m_db,       m_log,   m_profile,   *m_status,
-                                                                 m_prompter, m_sound, m_clock,     m_waitCursor,
-                                                                 *m_waker,   m_lists, m_scheduler, m_settings},
+      m_clock(m_options.clock ? *m_options.clock : m_systemClock), m_status(std::make_unique<CStatusRelay>(*this)),
+      m_gate(MakeSystemGate(m_log)), m_context{m_db,    m_log,        m_profile, *m_status, m_prompter,  m_sound,
+                                               m_clock, m_waitCursor, *m_waker,  m_lists,   m_scheduler, m_settings},
       m_sectorJob(m_context, m_records), m_industryJob(m_context, m_records), m_securityJob(m_context, m_records),
       m_headlineJob(m_context, m_counters),
       m_scheduler({m_sectorJob, m_industryJob, m_securityJob, m_headlineJob}, m_lists, m_sound, m_clock),
@@ -123,6 +122,7 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
                  },
                  [this](bool on, int interval) { m_scheduler.SetAlertSound(on, interval); }}
 {
+    m_context.gate = m_gate.get();
     m_driver = std::make_unique<CIdleDriver>(m_scheduler, m_sound, m_lists);
     m_waker->SetDriver(m_driver.get());
 }

@@ -89,6 +89,7 @@ private:
     CQtWaitCursor m_waitCursor;
     CGuiHeadlineLists m_lists;
     std::unique_ptr<CStatusRelay> m_status;
+    std::unique_ptr<CPolitenessGate> m_gate; // one for every job of the program
     CJobContext m_context;
     CRecordTree m_records;
     CHeadlineCounters m_counters;
