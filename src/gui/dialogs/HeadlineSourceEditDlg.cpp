@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "gui/dialogs/DialogSupport.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Background.h"
 #include "ui_HeadlineSourceEditDlg.h"
 
@@ -38,8 +39,8 @@ CHeadlineSourceEditDlg::CHeadlineSourceEditDlg(const CHeadlineSource& source, QW
     for (ESourceKind kind : kKinds) {
         m_ui->kindCombo->addItem(SourceKindText(kind), static_cast<int>(kind));
     }
-    m_ui->nameEdit->setText(FromDbText(source.name));
-    m_ui->urlEdit->setText(FromDbText(source.urlTemplate));
+    m_ui->nameEdit->setText(DecodeStoredText(source.name));
+    m_ui->urlEdit->setText(DecodeStoredText(source.urlTemplate));
     m_ui->kindCombo->setCurrentIndex(m_ui->kindCombo->findData(static_cast<int>(source.kind)));
     m_ui->intervalSpin->setValue(source.minIntervalSeconds);
     m_ui->enabledCheck->setChecked(source.enabled);
@@ -57,8 +58,8 @@ CHeadlineSourceEditDlg::~CHeadlineSourceEditDlg() = default;
 CHeadlineSource CHeadlineSourceEditDlg::Source() const
 {
     CHeadlineSource source;
-    source.name = ToDbText(m_ui->nameEdit->text().trimmed());
-    source.urlTemplate = ToDbText(m_ui->urlEdit->text().trimmed());
+    source.name = EncodeStoredText(m_ui->nameEdit->text().trimmed());
+    source.urlTemplate = EncodeStoredText(m_ui->urlEdit->text().trimmed());
     source.kind = static_cast<ESourceKind>(m_ui->kindCombo->currentData().toInt());
     source.enabled = m_ui->enabledCheck->isChecked();
     source.minIntervalSeconds = m_ui->intervalSpin->value();

@@ -9,6 +9,7 @@
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
 #include "gui/dialogs/HeadlineSourceEditDlg.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/Background.h"
 #include "ui_HeadlineSourcesDlg.h"
 
@@ -40,8 +41,7 @@ CHeadlineSourcesDlg::CHeadlineSourcesDlg(CGuiServices& services, QWidget* parent
       m_sources(LoadHeadlineSources(services.db))
 {
     m_ui->setupUi(this);
-    m_ui->contactEdit->setText(
-        FromDbText(m_services.profile.GetString(kSettingsSection, kContactValue, "")));
+    m_ui->contactEdit->setText(DecodeStoredText(m_services.profile.GetString(kSettingsSection, kContactValue, "")));
 
     connect(m_ui->sourceList, &QListWidget::itemChanged, this, &CHeadlineSourcesDlg::OnItemChanged);
     connect(m_ui->sourceList, &QListWidget::currentRowChanged, this, &CHeadlineSourcesDlg::ShowDetail);
@@ -65,10 +65,10 @@ void CHeadlineSourcesDlg::FillList(int current)
     QSignalBlocker blocker(m_ui->sourceList);
     m_ui->sourceList->clear();
     for (const CHeadlineSource& source : m_sources) {
-        auto* item = new QListWidgetItem(FromDbText(source.name), m_ui->sourceList);
+        auto* item = new QListWidgetItem(DecodeStoredText(source.name), m_ui->sourceList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(source.enabled ? Qt::Checked : Qt::Unchecked);
-        item->setToolTip(FromDbText(source.urlTemplate));
+        item->setToolTip(DecodeStoredText(source.urlTemplate));
     }
     m_ui->sourceList->setCurrentRow(current);
     blocker.unblock();
@@ -86,9 +86,9 @@ void CHeadlineSourcesDlg::ShowDetail()
         return;
     }
     const CHeadlineSource& source = m_sources[static_cast<std::size_t>(row)];
-    m_ui->detailLabel->setText(
-        QString("%1, %2\n%3")
-            .arg(SourceKindText(source.kind), IntervalText(source.minIntervalSeconds), FromDbText(source.urlTemplate)));
+    m_ui->detailLabel->setText(QString("%1, %2\n%3")
+                                   .arg(SourceKindText(source.kind), IntervalText(source.minIntervalSeconds),
+                                        DecodeStoredText(source.urlTemplate)));
 }
 
 void CHeadlineSourcesDlg::OnItemChanged(QListWidgetItem* item)
@@ -143,7 +143,7 @@ void CHeadlineSourcesDlg::accept()
         m_services.prompter.Message("The headline sources could not be saved.", EPromptIcon::Exclamation);
         return;
     }
-    const std::string contact = ToDbText(CleanContact(m_ui->contactEdit->text()));
+    const std::string contact = EncodeStoredText(CleanContact(m_ui->contactEdit->text()));
     m_services.profile.SetString(kSettingsSection, kContactValue, contact);
     QDialog::accept();
 }

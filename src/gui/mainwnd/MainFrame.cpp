@@ -457,7 +457,7 @@ void CMainFrame::ShowJobState(bool running, const std::string& sector)
 {
     QString text;
     if (running)
-        text = sector.empty() ? QString("Running") : "Running: " + FromBytes(sector);
+        text = sector.empty() ? QString("Running") : "Running: " + DecodeStoredText(sector);
     if (m_buttonBar->Running() != running)
         m_buttonBar->SetRunning(running);
     if (text != m_jobPaneText) {

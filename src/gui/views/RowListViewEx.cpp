@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "gui/platform/TextCodec.h"
 #include "gui/views/MarkerImages.h"
 #include "gui/views/RowDelegate.h"
 
@@ -55,10 +56,10 @@ QString RowsText(const CHeadlineListModel& model, const std::vector<int>& rows)
         QStringList cells;
         for (int column = 0; column < static_cast<int>(model.Columns().size()); ++column) {
             if (!model.Columns()[static_cast<std::size_t>(column)].heading.isEmpty()) {
-                cells << DecodeBytes(model.Text(row, column));
+                cells << DecodeStoredText(model.Text(row, column));
             }
         }
-        cells << DecodeBytes(model.Link(row));
+        cells << DecodeStoredText(model.Link(row));
         lines << cells.join('\t');
     }
     return lines.join('\n');
