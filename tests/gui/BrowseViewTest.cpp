@@ -199,9 +199,12 @@ void BrowseViewTest::pageCannotLeaveTheWeb()
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.OpenArticle(server.Url("/article1"));
     BrowseView* view = WebView(frame);
+    // The title can show before the article's load has finished; the refused load must not be mistaken for it.
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty() && loads.last().first().toBool(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QString("Article One"), 30000);
 
-    QSignalSpy loads(view, &QWebEngineView::loadFinished);
+    loads.clear();
     view->load(QUrl(url));
     QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
     QCOMPARE(loads.last().first().toBool(), false);
