@@ -1,4 +1,5 @@
 #include "gui/views/RowListViewEx.h"
+#include "gui/platform/TextCodec.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
