@@ -1,4 +1,5 @@
 #include "gui/dialogs/HeadlineSourceEditDlg.h"
+#include "gui/platform/TextCodec.h"
 
 #include <QPainter>
 #include <QPushButton>

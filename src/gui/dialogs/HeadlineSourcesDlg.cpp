@@ -1,4 +1,5 @@
 #include "gui/dialogs/HeadlineSourcesDlg.h"
+#include "gui/platform/TextCodec.h"
 
 #include <QListWidget>
 #include <QPainter>
