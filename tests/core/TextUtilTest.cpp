@@ -3,11 +3,36 @@
 
 #include <string>
 
+#include "core/util/AsciiText.h"
 #include "core/util/DateText.h"
 #include "core/util/EasternTime.h"
 #include "core/util/HtmlText.h"
 #include "core/util/Links.h"
 #include "core/util/Windows1252.h"
+
+TEST(AsciiText, FoldsAsciiLettersOnlyAndEscapesByKeepSet)
+{
+    // Windows-1252 and UTF-8 bytes from 0x80 up stay as they are.
+    EXPECT_EQ(AsciiLowered("BRK.B \xC9\xC3\x89 Z@["), "brk.b \xC9\xC3\x89 z@[");
+    EXPECT_EQ(AsciiUppered("brk.b \xE9\xC3\xA9 a`{"), "BRK.B \xE9\xC3\xA9 A`{");
+    struct
+    {
+        EPercentKeep keep;
+        const char* text;
+        const char* escaped;
+    } cases[] = {
+        {EPercentKeep::Unreserved, "aZ09-._~", "aZ09-._~"},
+        {EPercentKeep::Unreserved, "a b&c/\xE9", "a%20b%26c%2F%E9"},
+        {EPercentKeep::LinkChars, "/a?b=1&c#d", "/a?b=1&c#d"},
+        {EPercentKeep::LinkChars, "a b\"<>\\^`{|}\x7F", "a%20b%22%3C%3E%5C%5E%60%7B%7C%7D%7F"},
+        {EPercentKeep::Printable, "/q?s=a%20b|c", "/q?s=a%20b|c"},
+        {EPercentKeep::Printable, "a\tb\xC3\xA9", "a%09b%C3%A9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PercentEscaped(c.text, c.keep), c.escaped) << c.text;
+    }
+    EXPECT_EQ(PercentEscaped(std::string("a\0b", 3), EPercentKeep::Printable), "a%00b");
+}
 
 TEST(Windows1252, ConvertsBothWays)
 {

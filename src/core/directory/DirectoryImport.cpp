@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/storage/Database.h"
+#include "core/util/AsciiText.h"
 #include "core/util/Csv.h"
 #include "core/util/Windows1252.h"
 
@@ -39,7 +40,7 @@ std::string Folded(const std::string& name)
     std::string folded;
     for (unsigned char c : name) {
         if (!std::isspace(c) && c != '_' && c != '-') {
-            folded += static_cast<char>(std::tolower(c));
+            folded += AsciiLower(static_cast<char>(c));
         }
     }
     return folded;
@@ -69,14 +70,6 @@ std::string Field(const std::vector<std::string>& row, int column, int capacity)
     // The directory record separates its fields with '|'.
     std::replace(text.begin(), text.end(), '|', '/');
     return text.substr(0, static_cast<std::size_t>(capacity - 1));
-}
-
-std::string Upper(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 bool IsBlank(const std::vector<std::string>& record)
@@ -165,7 +158,7 @@ CDirectoryImport DirectoryRecords(const CDirectoryFile& file, const CImportColum
     std::set<std::pair<std::string, std::string>> industries;
     for (const auto& row : file.rows) {
         CDirectoryRecord record;
-        record.symbol = Upper(Field(row, columns.symbol, Sql::kSymbolCapacity));
+        record.symbol = AsciiUppered(Field(row, columns.symbol, Sql::kSymbolCapacity));
         if (record.symbol.empty()) {
             ++import.skipped;
             continue;
@@ -241,7 +234,7 @@ std::vector<std::string> ReadSymbolFile(const std::string& bytes, std::string& e
     std::vector<std::string> symbols;
     std::set<std::string> seen;
     for (std::size_t i = first; i < table.records.size(); ++i) {
-        std::string symbol = Upper(Field(table.records[i], column, Sql::kSymbolCapacity));
+        std::string symbol = AsciiUppered(Field(table.records[i], column, Sql::kSymbolCapacity));
         if (!symbol.empty() && seen.insert(symbol).second) {
             symbols.push_back(symbol);
         }
@@ -254,7 +247,7 @@ bool StoreCustomList(CDatabase& db, const std::vector<std::string>& symbols, boo
     std::set<std::string> listed;
     if (!replace) {
         for (std::string& symbol : db.ReadTexts(Sql::kCustomForList, {}, 1, Sql::kSymbolCapacity)) {
-            listed.insert(Upper(symbol));
+            listed.insert(AsciiUppered(symbol));
         }
     }
     return InOneTransaction(db, error, [&](CDbConnection& connection) {

@@ -1,33 +1,9 @@
 #include "core/headlines/HeadlineSource.h"
 
-#include <cctype>
+
+#include "core/util/AsciiText.h"
 
 namespace {
-std::string Escaped(const std::string& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string Cased(std::string text, int (*convert)(int))
-{
-    for (char& c : text) {
-        c = static_cast<char>(convert(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with)
 {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
@@ -72,9 +48,9 @@ std::string ExpandSourceUrl(const std::string& urlTemplate, const std::string& s
 {
     std::string url = urlTemplate;
     ReplaceAll(url, "{quotehost}", quoteHost);
-    ReplaceAll(url, "{symbol_lower}", Escaped(Cased(symbol, std::tolower)));
-    ReplaceAll(url, "{SYMBOL}", Escaped(Cased(symbol, std::toupper)));
-    ReplaceAll(url, "{symbol}", Escaped(symbol));
+    ReplaceAll(url, "{symbol_lower}", PercentEscaped(AsciiLowered(symbol), EPercentKeep::Unreserved));
+    ReplaceAll(url, "{SYMBOL}", PercentEscaped(AsciiUppered(symbol), EPercentKeep::Unreserved));
+    ReplaceAll(url, "{symbol}", PercentEscaped(symbol, EPercentKeep::Unreserved));
     return url;
 }
 

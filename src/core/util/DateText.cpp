@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/util/AsciiText.h"
+
 namespace {
 
 const char* const kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -11,15 +13,6 @@ const char* const kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun", "jul"
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
-
-std::string Lower(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
 }
 
 bool AllDigits(const std::string& text)
@@ -40,9 +33,9 @@ int MonthOf(const std::string& token)
     if (token.size() < 3) {
         return 0;
     }
-    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(token[0])));
-    const char b = static_cast<char>(std::tolower(static_cast<unsigned char>(token[1])));
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(token[2])));
+    const char a = AsciiLower(token[0]);
+    const char b = AsciiLower(token[1]);
+    const char c = AsciiLower(token[2]);
     for (int i = 0; i < 12; ++i) {
         if (kMonths[i][0] == a && kMonths[i][1] == b && kMonths[i][2] == c) {
             return i + 1;
@@ -87,7 +80,7 @@ bool NamedZone(const std::string& token, int& seconds)
         int hours;
     } kZones[] = {{"gmt", 0},  {"ut", 0},   {"utc", 0},  {"z", 0},    {"est", -5}, {"edt", -4},
                   {"cst", -6}, {"cdt", -5}, {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}};
-    const std::string lower = Lower(token);
+    const std::string lower = AsciiLowered(token);
     for (const auto& zone : kZones) {
         if (lower == zone.name) {
             seconds = zone.hours * 3600;

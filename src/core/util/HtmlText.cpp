@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/util/AsciiText.h"
 #include "core/util/Windows1252.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool BreaksWords(const std::string& text, std::size_t pos)
     }
     std::string name;
     while (i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])) && name.size() < 12) {
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+        name += AsciiLower(text[i++]);
     }
     for (const char* block : kBlocks) {
         if (name == block) {
@@ -162,10 +163,9 @@ std::string DecodeHtmlEntities(const std::string& text)
                     ok = false;
                     break;
                 }
-                value = value * (hex ? 16 : 10) +
-                        static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
-                                                       ? c - '0'
-                                                       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                value = value * (hex ? 16 : 10) + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(c))
+                                                                                 ? c - '0'
+                                                                                 : AsciiLower(c) - 'a' + 10);
             }
             if (ok) {
                 cp = value >= 0x80 && value <= 0x9F ? kHighBytes[value - 0x80]

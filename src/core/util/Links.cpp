@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "core/util/AsciiText.h"
+
 namespace {
 
 struct CUriParts
@@ -28,9 +30,7 @@ CUriParts Split(const std::string& text)
         }
         if (i < text.size() && text[i] == ':') {
             parts.scheme = text.substr(0, i);
-            for (char& c : parts.scheme) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
+            parts.scheme = AsciiLowered(parts.scheme);
             pos = i + 1;
         }
     }
@@ -178,7 +178,6 @@ bool IsWebLink(const std::string& link)
 
 std::string EscapeLink(const std::string& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
@@ -187,18 +186,5 @@ std::string EscapeLink(const std::string& text)
     while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
         --end;
     }
-    std::string out;
-    out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' ||
-            c == '{' || c == '|' || c == '}') {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return PercentEscaped(text.substr(begin, end - begin), EPercentKeep::LinkChars);
 }

@@ -17,6 +17,7 @@
 #include "core/ports/IClock.h"
 #include "core/ports/IPrompter.h"
 #include "core/ports/IWaker.h"
+#include "core/util/AsciiText.h"
 
 namespace {
 
@@ -71,19 +72,7 @@ std::size_t ObjectStart(const std::string& url)
 // Bytes that cannot stand in a request line are sent escaped rather than refused or passed raw.
 std::string EscapeObject(const std::string& object)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(object.size());
-    for (unsigned char c : object) {
-        if (c <= 0x20 || c >= 0x7F) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    return PercentEscaped(object, EPercentKeep::Printable);
 }
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/log/LogFile.h"
+#include "core/util/AsciiText.h"
 #include "core/util/DateText.h"
 
 namespace {
@@ -68,9 +69,7 @@ std::string CPolitenessGate::HostOf(const std::string& url)
     } else {
         host = authority.substr(0, authority.find(':'));
     }
-    for (char& c : host) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    host = AsciiLowered(host);
     while (!host.empty() && host.back() == '.') {
         host.pop_back();
     }
