@@ -1,23 +1,34 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 
 // The activity log: failed statements and failed page fetches, appended to "Log.txt" with CR LF line ends.
 // The file is locked for this process alone; a second copy in the same directory writes nothing.
+// Each entry reaches the file at once and whole (one write), so a kill or a full disk never leaves half of
+// one; past the size limit the file is kept as "<path>.1" and a new one is started.
 class CLogFile
 {
 public:
-    explicit CLogFile(const std::string& path = "Log.txt");
+    static constexpr std::uint64_t kRotateBytes = 10u * 1024u * 1024u;
+
+    explicit CLogFile(const std::string& path = "Log.txt", std::uint64_t rotateBytes = kRotateBytes);
     virtual ~CLogFile();
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
-    bool IsOpen() const { return m_file != nullptr; }
-    // Line feeds in the text are written as CR LF.
+    bool IsOpen() const { return m_fd >= 0; }
+    // One entry; line feeds in the text are written as CR LF.
     void Write(const std::string& text);
-    void Flush();
+    // Entries are on disk once Write returns; kept for callers that mark the end of a group.
+    void Flush() {}
 
 private:
-    std::FILE* m_file = nullptr;
+    bool Open();
+    void Rotate();
+
+    std::string m_path;
+    std::uint64_t m_rotateBytes;
+    std::uint64_t m_size = 0;
+    int m_fd = -1;
 };
