@@ -58,13 +58,16 @@ TEST(QuotePageScanner, EdgesOfThePage)
         {"after the dated entry nothing more",
          kHead + Entry("http://n/1", "Old", "AP", "Mar 3") + one + padding,
          {"!Old|AP|Mar 3|http://n/1"}},
-        {"fields cut at their capacities",
+        {"fields cut at their capacities, a link of 300 characters kept whole",
          kHead +
              Entry("http://n/" + std::string(300, 'u'), std::string(300, 'h'), std::string(70, 's'),
                    "1:00pm" + std::string(70, 't')) +
              padding,
          {std::string(255, 'h') + "|" + std::string(63, 's') + "|" + ("1:00pm" + std::string(70, 't')).substr(0, 63) +
-          "|" + ("http://n/" + std::string(300, 'u')).substr(0, 255)}},
+          "|" + "http://n/" + std::string(300, 'u')}},
+        {"a link cut at its capacity",
+         kHead + Entry("http://n/" + std::string(5000, 'u'), "One", "AP", "1:00pm") + padding,
+         {"One|AP|1:00pm|" + ("http://n/" + std::string(5000, 'u')).substr(0, 4095)}},
         {"a page cut inside a headline", kHead + "<li><a href=\"http://n/1\">One that never e", {}},
     };
     for (const CCase& c : cases) {

@@ -34,7 +34,7 @@ enum class EQuoteStep
 class CQuotePageScanner
 {
 public:
-    static constexpr int kLinkCapacity = 256;
+    static constexpr int kLinkCapacity = 4096; // a long article address is kept whole, as History keeps it
     static constexpr int kHeadlineCapacity = 256;
     static constexpr int kProviderCapacity = 64;
     static constexpr int kTimeCapacity = 64;
