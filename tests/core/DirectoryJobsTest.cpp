@@ -181,6 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
         CPageCase{"EntitiesAndSpaces",
                   kStart + " <a href=m.html><font size=-1> M&amp;A </font>" + kEnd,
                   {{" M&amp;A ", "m.html"}}},
+        // The field separator inside a name becomes '/', so the record keeps its two fields.
+        CPageCase{"SeparatorInName",
+                  kStart + " <a href=p.html><font size=-1>Pipe | Line</font>" + kEnd,
+                  {{"Pipe / Line", "p.html"}}},
         // Carriage returns are dropped as the page is read.
         CPageCase{"CarriageReturns",
                   kStart + "\r\n<a href=c.html>\r\n<font size=-1>Cr\r\nLf</font>" + kEnd,
@@ -449,7 +453,20 @@ INSTANTIATE_TEST_SUITE_P(
         CPageCase{"NoEndMarker", "<b>Companies</b> <a href=\"x\">Acme</a> <a href=\"y\">ACME</a>",
                   Company("Acme", "ACME")},
         CPageCase{"NoEndOfSymbol", "<b>Companies</b> <a href=\"x\">Acme</a> <a href=\"y\">ACME", {}},
-        CPageCase{"NoSecondTagEnd", "<b>Companies</b> <a href=\"x\">Acme</a> ACME Yahoo! Inc.", {}}),
+        CPageCase{"NoSecondTagEnd", "<b>Companies</b> <a href=\"x\">Acme</a> ACME Yahoo! Inc.", {}},
+        // A '|' in a company's name becomes '/': it would split the record and shift the symbol.
+        CPageCase{"SeparatorInName", CompanyPage("Pipe | Name Corp", " (", "PIPE"),
+                  Company("Pipe / Name Corp", "PIPE")},
+        // An entry skipped for its over-long tag takes none of the next row's texts, and the next row stands.
+        CPageCase{
+            "SkippedEntryShiftsNothing",
+            "<b>Companies</b>\n<tr><td><a href=\"f.html\">First Co</a> (<a href=\"/q?s=" + std::string(600, 'f') +
+                "\">FRST</a>)</td></tr>\n<tr><td><a href=\"s.html\">Second Co</a> (<a href=\"/q?s=scnd\">SCND</a>)"
+                "</td></tr>\n<tr><td><a href=\"" +
+                std::string(600, 'n') + "\">" + std::string(600, 'N') +
+                "</a> (<a href=\"/q?s=t\">LONG</a>)</td></tr>\n<tr><td><a href=\"t.html\">Third Co</a> "
+                "(<a href=\"/q?s=thrd\">THRD</a>)</td></tr>\n<p>Copyright 2006 Yahoo! Inc.</p>",
+            {{"Technology", "Software", "Second Co", "SCND"}, {"Technology", "Software", "Third Co", "THRD"}}}),
     [](const ::testing::TestParamInfo<CPageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DirectoryJobsTest, SecurityJobWhoseFetchFailsMidRunKeepsTheTable)

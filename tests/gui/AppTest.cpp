@@ -59,6 +59,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(QString::fromStdString(run.dir.File("missing.dat"))));
     }
 
+    void AFileThatIsNotOneOfOursIsNamedWithTheDriversReasonAndEndsWhenNotReplaced()
+    {
+        CTempDir dir;
+        const std::string path = dir.File("corrupt.dat");
+        WriteFile(path, std::string(4096, 'x'));
+        CProgramRun run(dir, path);
+        run.app->Prompter().QueueAnswers({false}); // no other database
+        QVERIFY(!run.app->InitInstance());
+        QVERIFY(!run.app->MainFrame());
+        const std::string asked = run.app->Prompter().Shown().back().first;
+        QCOMPARE(asked, path + " is not a Tallyvane database ([SQLite]file is not a database (26)).\n"
+                               "Select another database?");
+        QCOMPARE(ReadFile(path), std::string(4096, 'x'));
+    }
+
     void TheStoredIntervalIsUsedWithoutARangeTest()
     {
         CAppRun run;

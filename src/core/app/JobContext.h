@@ -13,6 +13,7 @@
 #include "core/ports/IWaitCursor.h"
 #include "core/ports/IWaker.h"
 #include "core/storage/Database.h"
+#include "core/storage/StoreHealth.h"
 #include "core/web/PageSession.h"
 #include "core/web/PolitenessGate.h"
 
@@ -31,8 +32,9 @@ struct CJobContext
     IHeadlineLists& lists;
     IJobControl& jobs;
     const CSettings& settings;
-    IAlertNotifier* alerts = nullptr; // null: alerts stay in the bars
-    CPolitenessGate* gate = nullptr;  // the program's one gate; null: a job keeps a gate of its own
+    IAlertNotifier* alerts = nullptr;    // null: alerts stay in the bars
+    CPolitenessGate* gate = nullptr;     // the program's one gate; null: a job keeps a gate of its own
+    CStoreHealth* storeHealth = nullptr; // null: every store is tried
 
     CPageSessionServices SessionServices() const
     {

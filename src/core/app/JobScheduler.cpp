@@ -3,6 +3,7 @@
 #include "core/ports/IClock.h"
 #include "core/ports/IHeadlineList.h"
 #include "core/ports/ISoundPlayer.h"
+#include "core/storage/StoreHealth.h"
 
 CJobScheduler::CJobScheduler(CJobs jobs, IHeadlineLists& lists, ISoundPlayer& sound, const IClock& clock)
     : m_jobs(jobs), m_lists(lists), m_sound(sound), m_clock(clock)
@@ -44,7 +45,22 @@ void CJobScheduler::OnIdle(long count)
         AlertWhenDue(custom ? custom->RowCount() : 0, m_lastNotifyTime, "Notify.wav");
     }
     if (CJob* job = CurrentJob()) {
+        if (StorePaused() && !m_health->Poll()) {
+            return;
+        }
         job->Step();
+    }
+}
+
+bool CJobScheduler::StorePaused() const
+{
+    return m_health && m_health->Paused() && CurrentJob() != nullptr;
+}
+
+void CJobScheduler::PollStore()
+{
+    if (m_health) {
+        m_health->Poll();
     }
 }
 
@@ -72,7 +88,7 @@ bool CJobScheduler::JobCurrent() const
 bool CJobScheduler::CurrentJobWaiting() const
 {
     CJob* job = CurrentJob();
-    return job && job->WaitingForTransfer();
+    return job && (job->WaitingForTransfer() || StorePaused());
 }
 
 std::int64_t CJobScheduler::CurrentJobSleepMs() const

@@ -5,6 +5,7 @@
 #include "core/app/Job.h"
 #include "core/app/JobCodes.h"
 
+class CStoreHealth;
 class IClock;
 class IHeadlineLists;
 class ISoundPlayer;
@@ -45,6 +46,11 @@ public:
     int AlertInterval() const { return m_alertInterval; }
     void SetAlertSound(bool on, int intervalSeconds);
 
+    // While the store takes no writes, no job steps: each waits, and PollStore re-checks.
+    void SetStoreHealth(CStoreHealth* health) { m_health = health; }
+    bool StorePaused() const;
+    void PollStore();
+
 private:
     CJob* CurrentJob() const;
     void AlertWhenDue(int rows, std::time_t& lastTime, const char* sound);
@@ -57,6 +63,7 @@ private:
     int m_running = 0;
     std::time_t m_lastDownTime = 0;
     std::time_t m_lastNotifyTime = 0;
+    CStoreHealth* m_health = nullptr;
     bool m_alertSoundOn = true;
     int m_alertInterval = 10;
 };

@@ -1,5 +1,7 @@
 #include "core/app/Settings.h"
 
+#include <cctype>
+
 #include "core/ports/IProfile.h"
 
 #include <algorithm>
@@ -19,6 +21,24 @@ long Seconds(IProfile& profile, const char* name, long fallback)
 }
 } // namespace
 
+std::string WithBusyTimeout(const std::string& connectionTemplate)
+{
+    std::string folded;
+    for (char c : connectionTemplate) {
+        folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const bool sqlite = folded.find("driver=sqlite") != std::string::npos;
+    const bool hasTimeout = folded.rfind("timeout=", 0) == 0 || folded.find(";timeout=") != std::string::npos;
+    if (!sqlite || hasTimeout) {
+        return connectionTemplate;
+    }
+    std::string result = connectionTemplate;
+    if (!result.empty() && result.back() != ';') {
+        result += ';';
+    }
+    return result + "Timeout=10;";
+}
+
 CSettings LoadSettings(IProfile& profile)
 {
     CSettings defaults;
@@ -30,7 +50,7 @@ CSettings LoadSettings(IProfile& profile)
     s.supportAddress = Text(profile, "SupportAddress", defaults.supportAddress);
     s.homePage = Text(profile, "HomePage", defaults.homePage);
     s.dbPassword = Text(profile, "DbPassword", defaults.dbPassword);
-    s.dbConnection = Text(profile, "DbConnection", defaults.dbConnection);
+    s.dbConnection = WithBusyTimeout(Text(profile, "DbConnection", defaults.dbConnection));
     s.connectTimeoutSeconds = Seconds(profile, "ConnectTimeout", defaults.connectTimeoutSeconds);
     s.lowSpeedTimeoutSeconds = Seconds(profile, "LowSpeedTimeout", defaults.lowSpeedTimeoutSeconds);
     s.transferTimeoutSeconds = Seconds(profile, "TransferTimeout", defaults.transferTimeoutSeconds);

@@ -16,7 +16,9 @@ struct CSettings
     std::string homePage = "http://127.0.0.1:8642/";
     std::string dbPassword = "gHoRbUcXe";
     // {path} and {password} are replaced; another ODBC driver can be named here.
-    std::string dbConnection = "Driver=SQLite3;Database={path};NoCreat=1;PWD={password};";
+    // SQLite's Timeout= is how long, in milliseconds, a statement waits for another connection's lock: short,
+    // since the jobs run on the window thread and a busy store is retried later instead.
+    std::string dbConnection = "Driver=SQLite3;Database={path};NoCreat=1;Timeout=10;PWD={password};";
     long connectTimeoutSeconds = 10;
     long lowSpeedTimeoutSeconds = 20; // a transfer slower than 1 byte/s for this long fails
     long transferTimeoutSeconds = 60;
@@ -27,3 +29,6 @@ struct CSettings
 };
 
 CSettings LoadSettings(IProfile& profile);
+
+// A SQLite connection template saved without a Timeout= gets the short one; others are left as they are.
+std::string WithBusyTimeout(const std::string& connectionTemplate);

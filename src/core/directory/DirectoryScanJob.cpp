@@ -1,5 +1,7 @@
 #include "core/directory/DirectoryScanJob.h"
 
+#include <algorithm>
+
 #include "core/app/JobCodes.h"
 #include "core/app/JobContext.h"
 #include "core/directory/RecordTree.h"
@@ -50,8 +52,9 @@ void CDirectoryScanJob::Step()
         ScanPosition();
         break;
     case kSave:
-        Save();
-        m_state = kFinish;
+        if (Save()) {
+            m_state = kFinish;
+        }
         break;
     case kFinish:
         Finish();
@@ -112,7 +115,17 @@ bool CDirectoryScanJob::ReadLinkEntry(std::size_t pathCapacity, std::size_t name
         return false;
     }
     m_page.Advance(kNameMarker.size() + 1);
-    return m_page.CopyUntil('<', nameCapacity, true, CDirectoryPage::kNoLimit, name) == ECopy::Stopped;
+    if (m_page.CopyUntil('<', nameCapacity, true, CDirectoryPage::kNoLimit, name) != ECopy::Stopped) {
+        return false;
+    }
+    SeparatorFree(name);
+    return true;
+}
+
+void CDirectoryScanJob::SeparatorFree(std::string& name)
+{
+    // '|' divides a record's fields: one inside a name would split it and shift every later field.
+    std::replace(name.begin(), name.end(), CFieldString::kDelimiter, '/');
 }
 
 void CDirectoryScanJob::Gather(CFieldString record)
@@ -121,13 +134,19 @@ void CDirectoryScanJob::Gather(CFieldString record)
     m_records.Insert(new CFieldString(m_record), true);
 }
 
-void CDirectoryScanJob::Save()
+bool CDirectoryScanJob::Save()
 {
+    CStoreHealth* health = m_context.storeHealth;
+    if (health && !health->Writable()) {
+        return false;
+    }
+    // The old directory goes in the same commit as the new one comes, so a failure leaves the old one whole.
     CDatabase& db = m_context.db;
-    db.Execute(m_scan.deleteAll);
-    CDbTransaction transaction(db.On(m_scan.insert));
+    CDbConnection& connection = db.On(m_scan.insert);
+    CDbTransaction transaction(connection);
+    bool saved = connection.Execute(m_scan.deleteAll.text);
     int count = 0;
-    for (CRecordTreeIterator it(m_records); it.IsValid(); it.Next()) {
+    for (CRecordTreeIterator it(m_records); saved && it.IsValid(); it.Next()) {
         const CFieldString& record = *it.Get();
         CDbParams fields;
         for (int i = 0; i < m_scan.fields; ++i) {
@@ -135,9 +154,21 @@ void CDirectoryScanJob::Save()
         }
         if (db.Execute(m_scan.insert, fields)) {
             ++count;
+        } else if (connection.LastFault() == EDbFault::Other) {
+            transaction.Accept(); // a row the database refuses is passed over, as its log entry says
+        } else {
+            saved = false;
         }
     }
-    m_context.status.SetStatusText(std::to_string(count) + std::string(m_scan.found));
+    if (transaction.End() && saved) {
+        m_context.status.SetStatusText(std::to_string(count) + std::string(m_scan.found));
+        return true;
+    }
+    if (health && health->Paused()) {
+        return false;
+    }
+    m_context.status.SetStatusText("The directory was not saved: " + connection.LastError());
+    return true;
 }
 
 void CDirectoryScanJob::FailRequest()

@@ -54,7 +54,8 @@ protected:
     virtual std::string PagePath() const = 0;
     // Reads the entry at the cursor and gathers its record; an incomplete entry is passed over.
     virtual void ReadEntry() = 0;
-    virtual void Save();
+    // False when the store is paused (busy, read-only): the save is tried again later, nothing gathered lost.
+    virtual bool Save();
     virtual void Finish();
 
     // Empties the shared set for this run and shows the gathering text.
@@ -63,6 +64,8 @@ protected:
     // A link entry: its path up to the '>', then, one character past the next "size=-1", its name up to the
     // '<' with line feeds as spaces. False when either does not end within the page.
     bool ReadLinkEntry(std::size_t pathCapacity, std::size_t nameCapacity, std::string& path, std::string& name);
+    // A scanned name with the field separator replaced by '/'.
+    static void SeparatorFree(std::string& name);
     // Inserts a copy of the record into the shared set, where an equal one already there stays.
     void Gather(CFieldString record);
 

@@ -5,6 +5,7 @@
 namespace {
 // The end of a link's opening tag.
 constexpr std::string_view kTagEnd = "\">";
+constexpr std::string_view kRowEnd = "</tr>";
 constexpr CDirectoryScan kScan{
     "Gathering Securities",
     " Securities Found",
@@ -32,22 +33,21 @@ CWalkingDirJob::CRows CSecurityDirJob::ReadRows()
 void CSecurityDirJob::ReadEntry()
 {
     using ECopy = CDirectoryPage::ECopy;
-    // An entry whose name, tag or symbol runs past the limit is skipped; the scan goes on from the cursor.
-    if (m_page.CopyUntil('<', Sql::kNameCapacity, true, kLimit, m_companyName) != ECopy::Stopped) {
+    // An entry whose name, tag or symbol runs past the limit is skipped whole: the scan goes on after its row,
+    // so the rest of it (the symbol's tag, the symbol) is never taken for the next entry.
+    if (m_page.CopyUntil('<', Sql::kNameCapacity, true, kLimit, m_companyName) != ECopy::Stopped ||
+        !m_page.SkipPastWithin(kTagEnd, kLimit + 1) ||
+        m_page.CopyUntil('<', Sql::kSymbolCapacity, false, kLimit, m_symbol) != ECopy::Stopped) {
+        m_page.SkipTo(kRowEnd);
         return;
     }
-    if (!m_page.SkipPastWithin(kTagEnd, kLimit + 1)) {
-        return;
-    }
-    if (m_page.CopyUntil('<', Sql::kSymbolCapacity, false, kLimit, m_symbol) != ECopy::Stopped) {
-        return;
-    }
+    SeparatorFree(m_companyName);
     m_context.status.SetPaneText(1, m_symbol);
     Gather(CFieldString::Join({Row()[0], Row()[1], m_companyName, m_symbol}));
 }
 
-void CSecurityDirJob::Save()
+bool CSecurityDirJob::Save()
 {
     CWaitCursorScope waitCursor(m_context.waitCursor);
-    CWalkingDirJob::Save();
+    return CWalkingDirJob::Save();
 }

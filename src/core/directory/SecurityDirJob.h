@@ -19,7 +19,7 @@ public:
 private:
     CRows ReadRows() override;
     void ReadEntry() override;
-    void Save() override;
+    bool Save() override;
 
     std::string m_companyName;
     std::string m_symbol;

@@ -182,6 +182,8 @@ void CSectorThread::RequestPage()
             m_securityCursor = 0;
         }
         m_symbol = m_securities[m_securityCursor++];
+        m_retryingPage = m_retryPage;
+        m_retryPage = false;
         m_symbolStatusText = " " + m_symbol;
         m_context.status.SetPaneText(1, m_symbolStatusText);
         m_source = &m_headlineSources.front();
@@ -241,14 +243,24 @@ void CSectorThread::LookUpHeadline()
         m_state = EHeadlineState::Store;
         return;
     }
+    // A page read again after a paused store holds the headlines stored before the pause first.
+    if (m_retryingPage) {
+        NextItem();
+        return;
+    }
     // Quote pages list the newest first: the first known headline ends the page.
     m_state = EHeadlineState::Request;
 }
 
 void CSectorThread::StoreHeadline()
 {
-    // A headline that cannot be stored is shown nowhere; the page is given up so the insert is not retried.
-    if (!m_store.Store(m_entry, true, m_context.clock.Now())) {
+    // A headline that cannot be stored is shown nowhere; the page is given up so the insert is not retried,
+    // unless the store is only paused (busy, read-only): then the page is read again once it takes writes.
+    CStoreHealth* health = m_context.storeHealth;
+    if ((health && !health->Writable()) || !m_store.Store(m_entry, true, m_context.clock.Now())) {
+        if (health && health->Paused()) {
+            RetryPage();
+        }
         m_state = EHeadlineState::Request;
         return;
     }
@@ -290,6 +302,14 @@ void CSectorThread::MatchPhrases()
     }
     m_phraseCursor = 0;
     NextItem();
+}
+
+void CSectorThread::RetryPage()
+{
+    if (m_securityCursor > 0) {
+        --m_securityCursor;
+    }
+    m_retryPage = true;
 }
 
 void CSectorThread::NextItem()

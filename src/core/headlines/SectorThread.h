@@ -73,6 +73,8 @@ private:
     void AddMainRow();
     void MatchPhrases();
 
+    // The page of this symbol is asked for again next, every headline on it looked at.
+    void RetryPage();
     // The state after an item is done with: the rest of its page.
     void NextItem();
     // Tells the alert outside the window, when the program has a teller.
@@ -96,6 +98,8 @@ private:
     std::string m_lastCustomSymbol;
     std::string m_lastNotifySymbol;
     bool m_custom = false;
+    bool m_retryPage = false;    // the next request reads the current symbol's page again
+    bool m_retryingPage = false; // the page being read is such a retry
 
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;

@@ -7,25 +7,47 @@
 #include "core/storage/DbConnection.h"
 #include "core/storage/Statements.h"
 
-// Runs the statements of its lifetime on one connection as one commit.
+// Runs the statements of its lifetime on one connection as one commit, or not at all: when a statement inside
+// failed, End (or the destructor) rolls everything back.
 class CDbTransaction
 {
 public:
-    explicit CDbTransaction(CDbConnection& connection) : m_connection(connection), m_open(connection.BeginTransaction())
+    explicit CDbTransaction(CDbConnection& connection)
+        : m_connection(connection), m_failuresAtStart(connection.FailureCount()), m_open(connection.BeginTransaction())
     {
     }
-    ~CDbTransaction()
-    {
-        if (m_open) {
-            m_connection.Commit();
-        }
-    }
+    ~CDbTransaction() { End(); }
     CDbTransaction(const CDbTransaction&) = delete;
     CDbTransaction& operator=(const CDbTransaction&) = delete;
 
+    // The failures so far were the statements' own and the caller passed over them (a refused row): they do not
+    // undo the rest.
+    void Accept() { m_failuresAtStart = m_connection.FailureCount(); }
+    // True when every statement inside succeeded and the commit did; false when it was all rolled back.
+    bool End()
+    {
+        if (m_ended) {
+            return m_kept;
+        }
+        m_ended = true;
+        const bool clean = m_connection.FailureCount() == m_failuresAtStart;
+        if (!m_open) {
+            m_kept = false; // no transaction: nothing is known to be whole
+        } else if (clean) {
+            m_kept = m_connection.Commit();
+        } else {
+            m_connection.Rollback();
+            m_kept = false;
+        }
+        return m_kept;
+    }
+
 private:
     CDbConnection& m_connection;
+    std::uint64_t m_failuresAtStart;
     bool m_open;
+    bool m_ended = false;
+    bool m_kept = false;
 };
 
 // The primary and the secondary connection, each statement sent to the one the catalogue gives it.

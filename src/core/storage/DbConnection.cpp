@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "core/log/LogFile.h"
@@ -19,6 +21,11 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
     }
 }
 
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 // The bound parameter values must outlive SQLExecDirect, so they are kept here for the statement's run.
 struct CBoundParam
 {
@@ -28,6 +35,31 @@ struct CBoundParam
 };
 } // namespace
 
+EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message)
+{
+    // SQLite's own texts, which its ODBC driver passes on, and the standard states other drivers use.
+    if (Contains(message, "database is locked") || Contains(message, "database table is locked") ||
+        Contains(message, "database schema is locked") || sqlState == "HYT00" || sqlState == "HYT01" ||
+        sqlState == "55P03" || sqlState == "40001" || sqlState == "40P01") {
+        return EDbFault::Busy;
+    }
+    if (Contains(message, "readonly database") || Contains(message, "read-only") || sqlState == "25006") {
+        return EDbFault::ReadOnly;
+    }
+    if (Contains(message, "no such table") || sqlState == "42S02" || sqlState == "42P01") {
+        return EDbFault::NoTable;
+    }
+    if (Contains(message, "file is not a database") || Contains(message, "malformed") ||
+        Contains(message, "file is encrypted")) {
+        return EDbFault::Corrupt;
+    }
+    if (Contains(message, "disk I/O error") || Contains(message, "disk is full") ||
+        Contains(message, "unable to open database") || sqlState == "08S01") {
+        return EDbFault::Io;
+    }
+    return EDbFault::Other;
+}
+
 CDbConnection::CDbConnection(CLogFile& log, std::string connectionTemplate, std::string password)
     : m_log(log), m_template(std::move(connectionTemplate)), m_password(std::move(password))
 {
@@ -36,6 +68,11 @@ CDbConnection::CDbConnection(CLogFile& log, std::string connectionTemplate, std:
 CDbConnection::~CDbConnection()
 {
     // Released here rather than left to the process end, so that a test's temporary file is let go.
+    Disconnect();
+}
+
+void CDbConnection::Disconnect()
+{
     FreeStatement();
     if (m_dbc != SQL_NULL_HDBC) {
         if (m_connected) {
@@ -46,6 +83,28 @@ CDbConnection::~CDbConnection()
     if (m_env != SQL_NULL_HENV) {
         SQLFreeEnv(m_env);
     }
+    m_dbc = SQL_NULL_HDBC;
+    m_env = SQL_NULL_HENV;
+    m_connected = false;
+}
+
+bool CDbConnection::Reconnect()
+{
+    Disconnect();
+    return Connect(m_path);
+}
+
+void CDbConnection::ReadDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    SQLCHAR state[6] = {};
+    SQLINTEGER nativeError = 0;
+    SQLCHAR message[512];
+    std::memset(message, 0, sizeof message);
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(handleType, handle, 1, state, &nativeError, message, sizeof message, &length);
+    m_lastError = reinterpret_cast<char*>(message);
+    m_lastState = reinterpret_cast<char*>(state);
+    m_lastFault = ClassifyDbFault(m_lastState, m_lastError);
 }
 
 bool CDbConnection::Connect(const std::string& path)
@@ -53,6 +112,7 @@ bool CDbConnection::Connect(const std::string& path)
     if (m_env != SQL_NULL_HENV) {
         return false; // one connection per object: a second Connect would lose the open handles
     }
+    m_path = path;
     // The ODBC 2 allocation calls make the driver manager treat us as an ODBC 2 application, so an UPDATE or
     // DELETE that matches no row reports SQL_SUCCESS rather than SQL_NO_DATA.
     SQLAllocEnv(&m_env);
@@ -68,6 +128,7 @@ bool CDbConnection::Connect(const std::string& path)
         SQLDriverConnect(m_dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLSMALLINT>(text.size()),
                          out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
     if (!Succeeded(rc)) {
+        ReadDiagnostic(SQL_HANDLE_DBC, m_dbc);
         SQLFreeConnect(m_dbc);
         SQLFreeEnv(m_env);
         m_dbc = SQL_NULL_HDBC;
@@ -76,6 +137,15 @@ bool CDbConnection::Connect(const std::string& path)
     }
     m_connected = true;
     SQLAllocStmt(m_dbc, &m_stmt);
+    std::string driver = m_template;
+    std::transform(driver.begin(), driver.end(), driver.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (driver.find("sqlite") != std::string::npos) {
+        // SQLite's own busy handler waits in steps of a few milliseconds; the driver's sleeps 10 ms a step and
+        // tries a write again, which held a locked INSERT for 50 ms even at Timeout=1. A locked statement now
+        // fails within about 20 ms and the work is retried later.
+        Probe("PRAGMA busy_timeout = 5");
+    }
     return true;
 }
 
@@ -132,16 +202,13 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
         return true;
     }
 
-    SQLCHAR state[6] = {};
-    SQLINTEGER nativeError = 0;
-    SQLCHAR message[512];
-    std::memset(message, 0, sizeof message);
-    SQLSMALLINT length = 0;
-    SQLGetDiagRec(SQL_HANDLE_STMT, m_stmt, 1, state, &nativeError, message, sizeof message, &length);
-    m_lastError = reinterpret_cast<char*>(message);
+    ReadDiagnostic(SQL_HANDLE_STMT, m_stmt);
     if (logFailure) {
-        m_log.Write(m_lastError + "\n" + text);
-        m_log.Write("\n");
+        ++m_failures;
+        // A fault the store already knows of is not written again for every statement that meets it.
+        if (!m_sink || m_sink(m_lastFault, m_lastError)) {
+            m_log.Write(m_lastError + "\n" + text + "\n");
+        }
     }
     return false;
 }
@@ -230,6 +297,15 @@ bool CDbConnection::Commit()
         return false;
     }
     bool committed = Succeeded(SQLTransact(m_env, m_dbc, SQL_COMMIT));
+    if (!committed) {
+        // A commit can meet a lock or a full disk as a statement can; what it held is rolled back.
+        ReadDiagnostic(SQL_HANDLE_DBC, m_dbc);
+        ++m_failures;
+        if (!m_sink || m_sink(m_lastFault, m_lastError)) {
+            m_log.Write(m_lastError + "\nCOMMIT\n");
+        }
+        SQLTransact(m_env, m_dbc, SQL_ROLLBACK);
+    }
     SQLSetConnectOption(m_dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
     return committed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,21 @@ private:
 
 using CDbParams = std::vector<CDbValue>;
 
+// What kind of failure a statement met, from the driver's diagnostic: the kinds the store recovers from once the
+// cause is gone, and everything else.
+enum class EDbFault
+{
+    None,
+    Busy,     // locked by another connection
+    ReadOnly, // the file or the connection takes no writes
+    Io,       // the disk failed, is full, or the file cannot be opened
+    NoTable,  // a table the program needs is missing
+    Corrupt,  // not a database, or a damaged one
+    Other,    // the statement's own fault (syntax, a constraint)
+};
+
+EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message);
+
 // One ODBC connection holding exactly one current statement, replaced by every Execute.
 class CDbConnection
 {
@@ -41,6 +57,12 @@ public:
     CDbConnection& operator=(const CDbConnection&) = delete;
 
     bool Connect(const std::string& path);
+    // Closes and opens the same path again, as a file put back or replaced under the connection needs.
+    bool Reconnect();
+    void Disconnect();
+    // Hears each failed Execute; it answers whether the failure is logged as it stands (a known fault is not).
+    using CFaultSink = std::function<bool(EDbFault fault, const std::string& message)>;
+    void SetFaultSink(CFaultSink sink) { m_sink = std::move(sink); }
     // Runs one statement; a failure writes the driver's message and the text to the log.
     bool Execute(const std::string& text, const CDbParams& params = {});
     // Runs a statement whose failure is an answer, not an error (does this table exist?): nothing is logged.
@@ -57,6 +79,9 @@ public:
     SQLRETURN LastReturnCode() const { return m_lastReturn; }
     // The driver's message for the last failed statement.
     const std::string& LastError() const { return m_lastError; }
+    EDbFault LastFault() const { return m_lastFault; }
+    // Counts the failed Execute calls, so a transaction knows whether a statement inside it failed.
+    std::uint64_t FailureCount() const { return m_failures; }
 
 private:
     // The driver fetches into a buffer of ours; the caller's buffer gets the value only when it is not NULL.
@@ -72,6 +97,7 @@ private:
 
     bool Run(const std::string& text, const CDbParams& params, bool logFailure);
     void FreeStatement();
+    void ReadDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle);
     bool HasColumn(int column) const;
     void Unbind(int column);
 
@@ -84,5 +110,10 @@ private:
     std::map<int, CBinding> m_bindings; // by column; they end with the statement
     SQLRETURN m_lastReturn = SQL_SUCCESS;
     std::string m_lastError;
+    std::string m_lastState;
+    EDbFault m_lastFault = EDbFault::None;
+    std::uint64_t m_failures = 0;
+    CFaultSink m_sink;
+    std::string m_path;
     bool m_connected = false;
 };

@@ -122,4 +122,9 @@ constexpr CStatement kSecuritiesOfSector{"SELECT * FROM MarketGuide WHERE Sector
                                          EConnection::Primary};
 constexpr CStatement kSecuritiesForList{"SELECT * FROM MarketGuide", EConnection::Secondary};
 constexpr CStatement kSecuritiesCount{"SELECT COUNT (*) FROM MarketGuide", EConnection::Secondary};
+
+// The store's own health checks: a write that changes nothing, and SQLite's integrity check after an I/O error.
+constexpr CStatement kWriteProbe{"UPDATE SchemaInfo SET Value = Value WHERE Name = 'Version'", EConnection::Primary};
+constexpr CStatement kNewsProbe{"SELECT symbol FROM NEWS WHERE 1 = 0", EConnection::Primary};
+constexpr CStatement kQuickCheck{"PRAGMA quick_check", EConnection::Primary};
 } // namespace Sql

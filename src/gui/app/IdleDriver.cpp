@@ -15,6 +15,7 @@ constexpr qint64 kSliceNs = 8'000'000;
 constexpr long kPassesPerClockRead = 64;
 constexpr int kAlertTickMs = 250;
 constexpr int kBlockRetryMs = 50;
+constexpr int kStoreCheckMs = 250;
 
 bool IsUserEvent(QEvent::Type type)
 {
@@ -46,6 +47,9 @@ CIdleDriver::CIdleDriver(CJobScheduler& scheduler, ISoundPlayer& sound, IHeadlin
     connect(&m_blockRetry, &QTimer::timeout, this, &CIdleDriver::Reschedule);
     m_sleep.setSingleShot(true);
     connect(&m_sleep, &QTimer::timeout, this, &CIdleDriver::WakeUp);
+    m_storeCheck.setSingleShot(true);
+    m_storeCheck.setInterval(kStoreCheckMs);
+    connect(&m_storeCheck, &QTimer::timeout, this, &CIdleDriver::StoreTick);
     qApp->installEventFilter(this);
 }
 
@@ -112,6 +116,9 @@ void CIdleDriver::Reschedule()
     } else {
         m_sleep.stop();
     }
+    if (m_scheduler.StorePaused() && !m_storeCheck.isActive()) {
+        m_storeCheck.start();
+    }
     if (Blocked()) {
         if (jobRuns || AlertsDue()) {
             m_blockRetry.start();
@@ -163,6 +170,15 @@ void CIdleDriver::RunPass()
             piece();
         }
     }
+}
+
+void CIdleDriver::StoreTick()
+{
+    // The store's own message box may open here; no pass is running, so no step is cut in two.
+    if (!m_inPass) {
+        m_scheduler.PollStore();
+    }
+    Reschedule();
 }
 
 void CIdleDriver::AlertTick()

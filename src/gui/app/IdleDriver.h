@@ -45,6 +45,7 @@ private:
     void Reschedule();
     void RunSlice();
     void AlertTick();
+    void StoreTick();
     void RunPass();
     bool Blocked() const;
     bool AlertsDue() const;
@@ -58,6 +59,7 @@ private:
     QTimer m_alerts;     // slow: the alert sounds while no job is current
     QTimer m_blockRetry; // while a modal window or a sound holds passes back
     QTimer m_sleep;      // while the current job has nothing to do before a time
+    QTimer m_storeCheck; // while the store takes no writes: its re-checks
     long m_count = 0;
     long m_passes = 0;
     bool m_inPass = false;

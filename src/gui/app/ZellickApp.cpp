@@ -136,6 +136,9 @@ CZellickApp::~CZellickApp()
     m_frame.reset();
     m_waker->SetDriver(nullptr);
     m_driver.reset();
+    m_context.storeHealth = nullptr;
+    m_scheduler.SetStoreHealth(nullptr);
+    m_storeHealth.reset();
 }
 
 bool CZellickApp::InitInstance()
@@ -145,16 +148,16 @@ bool CZellickApp::InitInstance()
         std::string beside = QDir(QCoreApplication::applicationDirPath()).filePath("news.dat").toStdString();
         path = ResolveDatabasePath(m_profile, beside, nullptr);
     }
-    if (!m_primary.Connect(path) || !m_secondary.Connect(path)) {
-        m_prompter.Message("Failed to connect to DB.", EPromptIcon::None);
-        return false;
-    }
-    if (!BringSchemaUpToDate(path)) {
+    if (!OpenDatabase(path) || !BringSchemaUpToDate(path)) {
         return false;
     }
     if (m_settings.historyRetentionDays > 0) {
         DeleteHistoryBefore(m_db, IsoUtc(m_clock.Now() - std::int64_t(m_settings.historyRetentionDays) * 86400));
     }
+    m_storeHealth = std::make_unique<CStoreHealth>(m_db, m_log, *m_status, m_prompter, m_clock);
+    m_storeHealth->Watch(IsSqliteFile() ? path : std::string());
+    m_context.storeHealth = m_storeHealth.get();
+    m_scheduler.SetStoreHealth(m_storeHealth.get());
 
     m_frame = std::make_unique<CMainFrame>(m_services);
     m_prompter.SetParent(m_frame.get());
@@ -271,12 +274,42 @@ void CZellickApp::SetUpAlertsOutside()
     m_context.alerts = m_notifier.get();
 }
 
+bool CZellickApp::IsSqliteFile() const
+{
+    return QString::fromStdString(m_settings.dbConnection).contains("SQLite", Qt::CaseInsensitive);
+}
+
+bool CZellickApp::OpenDatabase(std::string& path)
+{
+    for (;;) {
+        if (!m_primary.Connect(path) || !m_secondary.Connect(path)) {
+            m_prompter.Message("Failed to connect to DB.", EPromptIcon::None);
+            return false;
+        }
+        // Cheap: the version row and a known table; SQLite opens any file and fails only at the first read.
+        if (ReadSchemaVersion(m_primary) >= 0 && m_primary.Probe(Sql::kNewsProbe.text)) {
+            return true;
+        }
+        const std::string reason = m_primary.LastError();
+        m_primary.Disconnect();
+        m_secondary.Disconnect();
+        if (!m_prompter.AskYesNo(path + " is not a Tallyvane database (" + reason + ").\nSelect another database?",
+                                 EPromptIcon::Stop)) {
+            return false;
+        }
+        CSelectDatabaseDlg dialog(QString::fromStdString(path));
+        if (dialog.exec() != QDialog::Accepted || !dialog.Chosen()) {
+            return false;
+        }
+        path = dialog.Path().toStdString();
+        m_profile.SetString(kStartUpSection, kDbPathValue, path);
+    }
+}
+
 bool CZellickApp::BringSchemaUpToDate(const std::string& path)
 {
     // Only SQLite can copy itself to a file with VACUUM INTO; another server keeps its own backups.
-    QString driver = QString::fromStdString(m_settings.dbConnection);
-    bool isSqliteFile = driver.contains("SQLite", Qt::CaseInsensitive);
-    CMigrationOutcome outcome = MigrateSchema(m_primary, isSqliteFile ? path : std::string(), m_log);
+    CMigrationOutcome outcome = MigrateSchema(m_primary, IsSqliteFile() ? path : std::string(), m_log);
     switch (outcome.result) {
     case EMigration::UpToDate:
     case EMigration::Migrated:

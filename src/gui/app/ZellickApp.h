@@ -57,6 +57,7 @@ public:
     CIdleDriver& Driver() { return *m_driver; }
     CDatabase& Db() { return m_db; }
     CSectorThread& HeadlineJob() { return m_headlineJob; }
+    CStoreHealth* StoreHealth() { return m_storeHealth.get(); }
     // Both exist from start-up on.
     CDesktopNotifier* Notifier() const { return m_notifier.get(); }
     CTrayIcon* Tray() const { return m_tray.get(); }
@@ -71,6 +72,10 @@ private:
     // The job pane and the Run button follow the headline job.
     void ShowJobState();
     bool BringSchemaUpToDate(const std::string& path);
+    // Connects both connections and checks that the file is one of ours; otherwise offers another file or
+    // ends. path becomes the file chosen.
+    bool OpenDatabase(std::string& path);
+    bool IsSqliteFile() const;
     void SetUpAlertsOutside();
 
     CAppOptions m_options;
@@ -103,4 +108,5 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CDesktopNotifier> m_notifier;
+    std::unique_ptr<CStoreHealth> m_storeHealth; // after the connections are open
 };

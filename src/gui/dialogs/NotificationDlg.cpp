@@ -7,6 +7,7 @@
 
 #include "core/headlines/PhraseMatcher.h"
 #include "core/headlines/SectorNames.h"
+#include "core/storage/Database.h"
 #include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
@@ -130,10 +131,17 @@ void CNotificationDlg::OnAdd()
         m_ui->phraseEdit->setFocus();
         return;
     }
+    // Listed only once stored, so the list never shows a phrase the headline job will not match.
+    if (!AddPhraseRule(m_services.db, SectorText(), item)) {
+        m_ui->phraseErrorLabel->setText(
+            QString("The phrase was not stored: %1")
+                .arg(QString::fromStdString(m_services.db.On(Sql::kPhraseRuleInsert).LastError())));
+        m_ui->phraseErrorLabel->show();
+        return;
+    }
     m_ui->phraseErrorLabel->clear();
     m_ui->phraseErrorLabel->hide();
     InsertSorted(m_ui->phraseList, MakeDbItem(Shown(item), item.phrase));
-    AddPhraseRule(m_services.db, SectorText(), item);
 }
 
 void CNotificationDlg::OnRemove()

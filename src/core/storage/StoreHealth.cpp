@@ -1,0 +1,209 @@
+#include "core/storage/StoreHealth.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/log/LogFile.h"
+#include "core/ports/IClock.h"
+#include "core/ports/IPrompter.h"
+#include "core/ports/IStatusBar.h"
+#include "core/storage/Database.h"
+#include "core/storage/SchemaMigrations.h"
+#include "core/storage/Statements.h"
+
+namespace {
+constexpr const char* kPausedText = " The headline and directory jobs wait until it can.";
+
+CStoreHealth::EState StateOf(EDbFault fault)
+{
+    switch (fault) {
+    case EDbFault::Busy:
+        return CStoreHealth::EState::Busy;
+    case EDbFault::ReadOnly:
+        return CStoreHealth::EState::ReadOnly;
+    default:
+        return CStoreHealth::EState::Failing;
+    }
+}
+} // namespace
+
+CStoreHealth::CStoreHealth(CDatabase& db, CLogFile& log, IStatusBar& status, IPrompter& prompter, const IClock& clock)
+    : m_db(db), m_log(log), m_status(status), m_prompter(prompter), m_clock(clock)
+{
+}
+
+CStoreHealth::~CStoreHealth()
+{
+    m_db.Primary().SetFaultSink({});
+    m_db.Secondary().SetFaultSink({});
+}
+
+void CStoreHealth::Watch(const std::string& path)
+{
+    m_path = path;
+    struct stat info = {};
+    if (!m_path.empty() && ::stat(m_path.c_str(), &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+    auto sink = [this](EDbFault fault, const std::string& message) { return Heard(fault, message); };
+    m_db.Primary().SetFaultSink(sink);
+    m_db.Secondary().SetFaultSink(sink);
+}
+
+bool CStoreHealth::Heard(EDbFault fault, const std::string& message)
+{
+    if (m_checking) {
+        return false; // the re-check reads the answers itself
+    }
+    if (fault == EDbFault::None || fault == EDbFault::Other) {
+        return true;
+    }
+    Enter(StateOf(fault), message);
+    return false;
+}
+
+bool CStoreHealth::IdentityChanged(bool& gone) const
+{
+    struct stat info = {};
+    gone = ::stat(m_path.c_str(), &info) != 0;
+    return gone || info.st_dev != m_device || info.st_ino != m_inode;
+}
+
+bool CStoreHealth::FileReadOnly() const
+{
+    // The mode bits as well, since access() lets root write anything.
+    struct stat info = {};
+    return ::stat(m_path.c_str(), &info) != 0 || (info.st_mode & 0222) == 0 || ::access(m_path.c_str(), W_OK) != 0;
+}
+
+bool CStoreHealth::Writable()
+{
+    if (m_state != EState::Writable) {
+        return false;
+    }
+    if (m_path.empty()) {
+        return true;
+    }
+    bool gone = false;
+    if (IdentityChanged(gone)) {
+        Enter(gone ? EState::Gone : EState::Failing, gone ? "" : "the file was replaced by another");
+        return false;
+    }
+    if (FileReadOnly()) {
+        Enter(EState::ReadOnly, "the file is read-only");
+        return false;
+    }
+    return true;
+}
+
+void CStoreHealth::Enter(EState state, const std::string& reason)
+{
+    if (state == m_state) {
+        return;
+    }
+    m_state = state;
+    m_reason = reason;
+    m_nextCheck = m_clock.Now() + (state == EState::Busy ? kBusyRecheckSeconds : kRecheckSeconds);
+    std::string text;
+    switch (state) {
+    case EState::Writable:
+        text = m_path + " can be written again.";
+        m_told = false;
+        m_tellPending = false;
+        m_quickChecked = false;
+        break;
+    case EState::Busy:
+        m_log.Write("database busy: " + m_path + " (" + reason + "); the work is retried\n");
+        m_status.SetStatusText("database busy");
+        return;
+    case EState::ReadOnly:
+        text = m_path + " cannot be written (" + reason + ")." + kPausedText;
+        break;
+    case EState::Gone:
+        text = m_path + " was removed." + kPausedText;
+        break;
+    case EState::Failing:
+        text = m_path + " cannot be used (" + reason + ")." + kPausedText;
+        break;
+    }
+    m_log.Write(text + "\n");
+    m_status.SetStatusText(text);
+    m_message = text;
+    if (state != EState::Writable && !m_told) {
+        m_tellPending = true;
+    }
+}
+
+bool CStoreHealth::Poll()
+{
+    if (m_state == EState::Writable) {
+        return true;
+    }
+    if (m_tellPending) {
+        m_tellPending = false;
+        m_told = true;
+        m_prompter.Message(m_message, EPromptIcon::Exclamation);
+    }
+    if (m_state != EState::Writable && m_clock.Now() >= m_nextCheck) {
+        Recheck();
+    }
+    return m_state == EState::Writable;
+}
+
+void CStoreHealth::Recheck()
+{
+    m_checking = true;
+    EState next = EState::Writable;
+    std::string reason;
+    CDbConnection& primary = m_db.Primary();
+    if (!m_path.empty()) {
+        struct stat info = {};
+        if (::stat(m_path.c_str(), &info) != 0) {
+            next = EState::Gone;
+        } else if (FileReadOnly()) {
+            next = EState::ReadOnly;
+            reason = "the file is read-only";
+        } else if (m_state != EState::Busy) {
+            // A file put back, replaced or made writable again is opened afresh by both connections.
+            m_device = info.st_dev;
+            m_inode = info.st_ino;
+            if (!primary.Reconnect() || !m_db.Secondary().Reconnect()) {
+                next = EState::Failing;
+                reason = primary.LastError();
+            }
+        }
+    }
+    // Cheap: a write that changes nothing, then the version row. After a lock only the read: a locked write
+    // waits twice as long, and the job's own next write tells a lock that is still there.
+    const bool wasBusy = m_state == EState::Busy;
+    if (next == EState::Writable &&
+        (wasBusy ? !primary.Probe(Sql::kNewsProbe.text)
+                 : !primary.Probe(Sql::kWriteProbe.text) || ReadSchemaVersion(primary) < 0)) {
+        next = StateOf(primary.LastFault());
+        reason = primary.LastError();
+        if (primary.LastFault() == EDbFault::Io || primary.LastFault() == EDbFault::Corrupt) {
+            QuickCheck();
+        }
+    }
+    m_checking = false;
+    if (next == m_state) {
+        m_nextCheck = m_clock.Now() + (next == EState::Busy ? kBusyRecheckSeconds : kRecheckSeconds);
+        return;
+    }
+    Enter(next, reason);
+}
+
+void CStoreHealth::QuickCheck()
+{
+    // Seconds on a large file, so only once per pause and only after the driver spoke of I/O or corruption.
+    if (m_quickChecked) {
+        return;
+    }
+    m_quickChecked = true;
+    std::vector<std::string> answer = m_db.ReadTexts(Sql::kQuickCheck, {}, 1, 256);
+    m_log.Write("quick_check of " + m_path + ": " + (answer.empty() ? m_db.Primary().LastError() : answer.front()) +
+                "\n");
+}

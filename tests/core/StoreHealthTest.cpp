@@ -1,0 +1,303 @@
+// A store that fails on a real file: read-only, removed, replaced by a corrupt file, locked by another
+// connection. The headline job pauses, the user is told once, the log gets a few lines, and it goes on by itself.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "PageServer.h"
+#include "core/app/Settings.h"
+#include "core/headlines/SectorThread.h"
+#include "core/storage/StoreHealth.h"
+#include "core/storage/TableOps.h"
+
+namespace {
+
+std::string QuotePage(const std::vector<std::string>& headlines)
+{
+    std::string page = "<html><body>\n<p><a href=\"/q?s=x\">Summary</a></p>\n"
+                       "<table><tr><td>Change Display [<a href=\"/q?s=x\">Summary</a> | Headlines]</td></tr></table>\n"
+                       "<ul>\n";
+    for (const std::string& headline : headlines) {
+        page += "<li><a href=\"http://news.example/" + std::to_string(headline.size()) + headline.substr(0, 3) +
+                ".html\">" + headline + "</a> <font size=-1><b>Reuters</b> (Mon 9:05am)</font></li>\n";
+    }
+    return page + "</ul>\n<p>Older headlines are kept in the archive.</p>\n</body></html>\n";
+}
+
+struct CStoreRig
+{
+    CCoreFixture core;
+    CPageServer site;
+    CStoreHealth health{core.db, core.log, core.status, core.prompter, core.clock};
+    CHeadlineCounters counters;
+    std::unique_ptr<CSectorThread> job;
+    std::vector<std::string> headlines; // the page, newest first
+    std::string moved;                  // where the file went
+
+    CStoreRig()
+    {
+        core.settings.quoteHost = site.Host();
+        site.Handle("/q", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            response.set_content(QuotePage(headlines), "text/html");
+        });
+        core.db.Execute(Sql::kPrefsSectorUpdate, {"Technology"});
+        AddSecurityRow(core.db, "Technology", "Industry", "Company IBM", "IBM");
+        core.context.storeHealth = &health;
+        health.Watch(core.dbPath);
+        moved = core.dbPath + ".moved";
+        job = std::make_unique<CSectorThread>(core.context, counters);
+        core.jobs.code = 4;
+    }
+    ~CStoreRig() { ::chmod(core.dbPath.c_str(), 0644); }
+    void Publish(const std::string& headline)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        headlines.insert(headlines.begin(), headline);
+    }
+    // One pass of the idle rule: while paused only the re-check, with the clock moved past it.
+    void Pass()
+    {
+        if (health.Paused()) {
+            core.clock.now += 1;
+            health.Poll();
+            return;
+        }
+        while (job->WaitingForTransfer()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        job->Step();
+    }
+    bool RunUntil(const std::function<bool()>& done, int passes = 100000)
+    {
+        for (int i = 0; i < passes && !done(); ++i) {
+            Pass();
+        }
+        return done();
+    }
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> shown;
+        for (const CListRow& row : core.lists.main.rows) {
+            shown.push_back(row.headline);
+        }
+        return shown;
+    }
+    int StoredRows() { return core.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Primary}); }
+    int LogLines()
+    {
+        const std::string log = core.LogText();
+        int lines = 0;
+        for (char c : log) {
+            lines += c == '\n';
+        }
+        return lines;
+    }
+    void CopyFile(const std::string& from, const std::string& to)
+    {
+        WriteFile(to + ".tmp", ReadFile(from));
+        ASSERT_EQ(std::rename((to + ".tmp").c_str(), to.c_str()), 0);
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+struct CFaultCase
+{
+    const char* name;
+    std::function<void(CStoreRig&)> fail;
+    std::function<void(CStoreRig&)> mend;
+    CStoreHealth::EState state;
+    const char* told; // part of the one message box
+};
+
+TEST(StoreHealth, AFailingFilePausesTellsOnceAndGoesOnWhenMended)
+{
+    const std::vector<CFaultCase> cases = {
+        {"made read-only", [](CStoreRig& r) { ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0444), 0); },
+         [](CStoreRig& r) { ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0644), 0); }, CStoreHealth::EState::ReadOnly,
+         "cannot be written (the file is read-only)"},
+        {"removed, then put back",
+         [](CStoreRig& r) { ASSERT_EQ(std::rename(r.core.dbPath.c_str(), r.moved.c_str()), 0); },
+         [](CStoreRig& r) { r.CopyFile(r.moved, r.core.dbPath); }, CStoreHealth::EState::Gone, "was removed"},
+        {"replaced by a corrupt file, then the good one put back",
+         [](CStoreRig& r) {
+             ASSERT_EQ(std::rename(r.core.dbPath.c_str(), r.moved.c_str()), 0);
+             WriteFile(r.core.dbPath, std::string(8192, 'x'));
+         },
+         [](CStoreRig& r) { r.CopyFile(r.moved, r.core.dbPath); }, CStoreHealth::EState::Failing, "cannot be used"},
+    };
+    for (const CFaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStoreRig r;
+        r.Publish("First news");
+        ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 1; }));
+
+        c.fail(r);
+        r.Publish("Second news");
+        r.Publish("Third news");
+        // Many passes while the fault lasts: the job waits, nothing is shown, the log stays short.
+        ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
+        for (int i = 0; i < 2000; ++i) {
+            r.Pass();
+        }
+        EXPECT_EQ(r.health.State(), c.state);
+        EXPECT_EQ(r.Shown().size(), 1u);
+        ASSERT_EQ(r.core.prompter.messages.size(), 1u);
+        EXPECT_NE(r.core.prompter.messages[0].first.find(r.core.dbPath + " "), std::string::npos);
+        EXPECT_NE(r.core.prompter.messages[0].first.find(c.told), std::string::npos)
+            << r.core.prompter.messages[0].first;
+        EXPECT_NE(r.core.status.statusTexts.back().find(r.core.dbPath), std::string::npos);
+        EXPECT_LE(r.LogLines(), 6) << r.core.LogText();
+
+        c.mend(r);
+        ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 3; })) << r.core.LogText();
+        EXPECT_FALSE(r.health.Paused());
+        // The page read again after the pause: both headlines in page order, the first one not shown twice.
+        EXPECT_EQ(r.Shown(), (std::vector<std::string>{"First news", "Third news", "Second news"}));
+        EXPECT_EQ(r.StoredRows(), 3);
+        EXPECT_EQ(r.core.prompter.messages.size(), 1u);
+        EXPECT_NE(r.core.status.statusTexts.back().find("can be written again"), std::string::npos);
+        EXPECT_LE(r.LogLines(), 8) << r.core.LogText();
+    }
+}
+
+TEST(StoreHealth, AFileReadOnlyAtStartWaitsUntilItCanBeWritten)
+{
+    CStoreRig r;
+    ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0444), 0);
+    // Opened on a read-only file (root may still open it for writing; the mode says read-only all the same).
+    ASSERT_TRUE(r.core.primary.Reconnect());
+    ASSERT_TRUE(r.core.secondary.Reconnect());
+    r.Publish("First news");
+    ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
+    for (int i = 0; i < 2000; ++i) {
+        r.Pass();
+    }
+    EXPECT_TRUE(r.Shown().empty());
+    EXPECT_EQ(r.core.prompter.messages.size(), 1u);
+    ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0644), 0);
+    ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 1; }));
+    EXPECT_EQ(r.StoredRows(), 1);
+}
+
+TEST(StoreHealth, ALockHeldElsewhereNeverHoldsAStepAndLosesNothing)
+{
+    CStoreRig r;
+    r.core.clock.now = std::time(nullptr);
+    r.Publish("Before the lock");
+    ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 1; }));
+
+    // The sqlite3 shell holds an exclusive lock for ten seconds.
+    const std::string command = "sqlite3 '" + r.core.dbPath + "'";
+    std::FILE* shell = ::popen(command.c_str(), "w");
+    ASSERT_NE(shell, nullptr);
+    std::fputs("BEGIN EXCLUSIVE;\nDELETE FROM Custom;\n", shell);
+    std::fflush(shell);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    r.Publish("During the lock");
+    r.Publish("Also during the lock");
+
+    using CSteady = std::chrono::steady_clock;
+    const auto release = CSteady::now() + std::chrono::seconds(10);
+    CSteady::duration longest{};     // of a job step
+    CSteady::duration longestPoll{}; // of a re-check
+    bool sawBusy = false;
+    while (CSteady::now() < release) {
+        r.core.clock.now = std::time(nullptr);
+        const auto start = CSteady::now();
+        if (r.health.Paused()) {
+            sawBusy = sawBusy || r.health.State() == CStoreHealth::EState::Busy;
+            r.health.Poll();
+            longestPoll = std::max(longestPoll, CSteady::now() - start);
+        } else if (!r.job->WaitingForTransfer()) {
+            r.job->Step();
+            longest = std::max(longest, CSteady::now() - start);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(r.Shown().size(), 1u);
+    std::fputs("COMMIT;\n.quit\n", shell);
+    ASSERT_EQ(::pclose(shell), 0);
+
+    ASSERT_TRUE(r.RunUntil([&] {
+        r.core.clock.now = std::time(nullptr) + 10;
+        return r.Shown().size() == 3;
+    }));
+    EXPECT_EQ(r.Shown(), (std::vector<std::string>{"Before the lock", "Also during the lock", "During the lock"}));
+    EXPECT_EQ(r.core.status.statusTexts.end()[-2], "database busy");
+    EXPECT_TRUE(r.core.prompter.messages.empty()); // a lock is only said in the status bar
+    using std::chrono::microseconds;
+    const auto stepUs = std::chrono::duration_cast<microseconds>(longest).count();
+    const auto pollUs = std::chrono::duration_cast<microseconds>(longestPoll).count();
+    std::printf("while locked, longest step %lld us, longest re-check %lld us\n", static_cast<long long>(stepUs),
+                static_cast<long long>(pollUs));
+    // A locked statement fails within about 20 ms; the bound is generous for a loaded machine.
+    EXPECT_LT(std::max(stepUs, pollUs), 150000);
+    EXPECT_LE(r.LogLines(), 24) << r.core.LogText();
+}
+
+TEST(DbTransaction, AFailedStatementInsideRollsEverythingBack)
+{
+    CCoreFixture f;
+    {
+        CDbTransaction transaction(f.primary);
+        ASSERT_TRUE(f.primary.Execute("INSERT INTO Custom (Security) VALUES ('KEPT')"));
+        EXPECT_TRUE(transaction.End());
+    }
+    {
+        CDbTransaction transaction(f.primary);
+        ASSERT_TRUE(f.primary.Execute("INSERT INTO Custom (Security) VALUES ('GONE')"));
+        EXPECT_FALSE(f.primary.Execute("INSERT INTO NoSuchTable VALUES (1)"));
+        EXPECT_FALSE(transaction.End());
+    }
+    EXPECT_EQ(f.db.ReadTexts({"SELECT Security FROM Custom", EConnection::Primary}, {}, 1, 16),
+              std::vector<std::string>{"KEPT"});
+    // The failure is in the log, with its statement.
+    EXPECT_NE(f.LogText().find("no such table: NoSuchTable (1)\r\nINSERT INTO NoSuchTable VALUES (1)\r\n"),
+              std::string::npos);
+}
+
+TEST(DbFault, TheDriversTextsAreClassified)
+{
+    const std::vector<std::pair<std::string, EDbFault>> cases = {
+        {"database is locked", EDbFault::Busy},
+        {"attempt to write a readonly database", EDbFault::ReadOnly},
+        {"disk I/O error", EDbFault::Io},
+        {"database or disk is full", EDbFault::Io},
+        {"no such table: NEWS", EDbFault::NoTable},
+        {"file is not a database", EDbFault::Corrupt},
+        {"database disk image is malformed", EDbFault::Corrupt},
+        {"UNIQUE constraint failed: NEWS.symbol", EDbFault::Other},
+    };
+    for (const auto& [message, fault] : cases) {
+        EXPECT_EQ(ClassifyDbFault("HY000", message), fault) << message;
+    }
+    EXPECT_EQ(ClassifyDbFault("HYT00", ""), EDbFault::Busy);
+}
+
+TEST(Settings, ASavedSqliteTemplateWithoutTimeoutGetsTheShortOne)
+{
+    EXPECT_NE(CSettings().dbConnection.find("Timeout=10;"), std::string::npos);
+    EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Database={path};NoCreat=1;PWD={password};"),
+              "Driver=SQLite3;Database={path};NoCreat=1;PWD={password};Timeout=10;");
+    EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Database={path}"), "Driver=SQLite3;Database={path};Timeout=10;");
+    EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Timeout=5;Database={path};"),
+              "Driver=SQLite3;Timeout=5;Database={path};");
+    EXPECT_EQ(WithBusyTimeout("Driver=PostgreSQL Unicode;Server=db;"), "Driver=PostgreSQL Unicode;Server=db;");
+}
+
+} // namespace
