@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
 PACKAGE_BUILD ?= build-package
 
@@ -26,6 +27,9 @@ test: build
 
 bench: build
 	@scripts/bench.sh $(BUILD)
+
+fuzz: deps
+	fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS)
 
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)
