@@ -16,8 +16,12 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="$clangxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" >/dev/null
+# The directory target saves to a real database, made here from the schema.
+rm -f "$build/news.dat"
+sqlite3 "$build/news.dat" <"$here/../db/schema.sql"
+export TALLYVANE_FUZZ_DB="$build/news.dat"
 status=0
-for target in quote_page feed; do
+for target in quote_page feed directory; do
     work="$build/corpus-$target"
     rm -rf "$work"
     mkdir -p "$work" "$build/artifacts"
