@@ -16,7 +16,10 @@
 
 #include "CoreFixture.h"
 #include "PageServer.h"
+#include "core/app/JobCodes.h"
 #include "core/app/Settings.h"
+#include "core/directory/RecordTree.h"
+#include "core/directory/SectorDirJob.h"
 #include "core/headlines/SectorThread.h"
 #include "core/storage/StoreHealth.h"
 #include "core/storage/TableOps.h"
@@ -248,6 +251,57 @@ TEST(StoreHealth, ALockHeldElsewhereNeverHoldsAStepAndLosesNothing)
     // A locked statement fails within about 20 ms; the bound is generous for a loaded machine.
     EXPECT_LT(std::max(stepUs, pollUs), 150000);
     EXPECT_LE(r.LogLines(), 24) << r.core.LogText();
+}
+
+TEST(StoreHealth, ADirectorySaveThatMeetsALockIsDoneOnceTheLockGoes)
+{
+    CCoreFixture f;
+    CStoreHealth health{f.db, f.log, f.status, f.prompter, f.clock};
+    health.Watch(f.dbPath);
+    f.context.storeHealth = &health;
+    CPageServer site;
+    site.Serve("/p/sectors.html", ReadFile(std::string(TALLYVANE_FIXTURES) + "/directory/sectors.html"));
+    f.settings.directoryHost = site.Host();
+    CRecordTree records;
+    CSectorDirJob job(f.context, records);
+
+    std::FILE* shell = ::popen(("sqlite3 '" + f.dbPath + "'").c_str(), "w");
+    ASSERT_NE(shell, nullptr);
+    std::fputs("BEGIN EXCLUSIVE;\nDELETE FROM Custom;\n", shell);
+    std::fflush(shell);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    job.Start();
+    f.jobs.code = kJobSectorDirectory;
+    auto step = [&] {
+        if (health.Paused()) {
+            f.clock.now += 1;
+            health.Poll();
+            return;
+        }
+        while (job.WaitingForTransfer()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        job.Step();
+    };
+    for (int i = 0; i < 200000 && !health.Paused(); ++i) {
+        step();
+    }
+    ASSERT_EQ(health.State(), CStoreHealth::EState::Busy);
+    for (int i = 0; i < 20; ++i) {
+        step();
+    }
+    EXPECT_EQ(f.jobs.code, kJobSectorDirectory); // still to be saved
+    EXPECT_EQ(f.status.statusTexts.back(), "database busy");
+
+    std::fputs("COMMIT;\n.quit\n", shell);
+    ASSERT_EQ(::pclose(shell), 0);
+    for (int i = 0; i < 200000 && f.jobs.code == kJobSectorDirectory; ++i) {
+        step();
+    }
+    EXPECT_EQ(f.jobs.code, kJobNone);
+    EXPECT_EQ(f.db.Count(Sql::kSectorsCount), 7);
+    EXPECT_EQ(f.status.statusTexts.back(), "7 Sectors Found");
 }
 
 TEST(DbTransaction, AFailedStatementInsideRollsEverythingBack)
