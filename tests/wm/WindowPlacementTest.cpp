@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 
@@ -50,6 +51,13 @@ QRect Parsed(const std::string& saved)
     return QRect(QPoint(n[0].toInt(), n[1].toInt()), QPoint(n[2].toInt() - 1, n[3].toInt() - 1));
 }
 
+// The frame as the platform knows it now.
+QRect Outer(const QWidget& window)
+{
+    return window.windowHandle() ? window.geometry().marginsAdded(window.windowHandle()->frameMargins())
+                                 : window.frameGeometry();
+}
+
 struct CStart
 {
     QRect outer;       // the frame the window manager drew, once it settled
@@ -69,18 +77,18 @@ CStart OneStart(const CTempDir& dir, const std::string& database,
     if (!QTest::qWaitForWindowExposed(&frame))
         return start;
     // Framed: openbox has reparented the window and told its margins.
-    if (!QTest::qWaitFor([&] { return frame.frameGeometry().size() != frame.geometry().size(); }, 5000))
+    if (!QTest::qWaitFor([&] { return Outer(frame).size() != frame.geometry().size(); }, 5000))
         return start;
     // Settled: the same outer rectangle over a few event-loop turns.
     QRect last;
     for (int same = 0, turns = 0; same < 5 && turns < 200; ++turns) {
         QTest::qWait(20);
-        same = frame.frameGeometry() == last ? same + 1 : 0;
-        last = frame.frameGeometry();
+        same = Outer(frame) == last ? same + 1 : 0;
+        last = Outer(frame);
     }
     if (beforeClose)
         beforeClose(frame);
-    start.outer = frame.frameGeometry();
+    start.outer = Outer(frame);
     frame.close();
     start.saved = run.app->Profile().GetString("Init", "MainWinPos", "");
     return start;

@@ -59,7 +59,8 @@ CCustomListDlg::CCustomListDlg(CGuiServices& services, QWidget* parent)
     connect(m_ui->okButton, &QPushButton::clicked, this, &CCustomListDlg::accept);
 
     FillList();
-    setFixedSize(size().expandedTo(minimumSizeHint()));
+    // Wide enough that the title bar does not cut "Custom Security List".
+    setFixedSize(size().expandedTo(minimumSizeHint()).expandedTo(QSize(CaptionWidth(*this), 0)));
 }
 
 CCustomListDlg::~CCustomListDlg() = default;

@@ -1,5 +1,7 @@
 #include "gui/dialogs/DialogSupport.h"
 
+#include <QDialog>
+#include <QFontMetrics>
 #include <QListWidget>
 
 void InitDialogResources()
@@ -28,4 +30,14 @@ void InsertSorted(QListWidget* list, QListWidgetItem* item)
         ++row;
     }
     list->insertItem(row, item);
+}
+
+int CaptionWidth(const QDialog& dialog)
+{
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // An icon and three buttons, each about as wide as the title bar is high, and the label's padding.
+    const int beside = 4 * (metrics.height() + 8) + 24;
+    return metrics.horizontalAdvance(dialog.windowTitle()) + beside;
 }

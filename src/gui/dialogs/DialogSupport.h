@@ -3,6 +3,7 @@
 #include <QString>
 #include <string>
 
+class QDialog;
 class QListWidget;
 class QListWidgetItem;
 
@@ -17,3 +18,7 @@ std::string ItemBytes(const QListWidgetItem* item);
 
 // Places the item as a sorted list box would: letter case ignored, equal texts after the ones present.
 void InsertSorted(QListWidget* list, QListWidgetItem* item);
+
+// The width a title bar needs to show the dialog's caption whole: the caption in a bold font, with room for a
+// window manager's icon and three buttons beside it.
+int CaptionWidth(const QDialog& dialog);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 
@@ -100,9 +101,17 @@ QRect FittedToScreen(const QRect& rect)
     return QRect(topLeft, size);
 }
 
+// The frame as the platform knows it now; a widget's own frameGeometry() may keep margins it read before the
+// window manager told them.
+QRect Outer(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle ? window->geometry().marginsAdded(handle->frameMargins()) : window->frameGeometry();
+}
+
 QSize Decoration(const QWidget* window)
 {
-    return window->frameGeometry().size() - window->geometry().size();
+    return Outer(window).size() - window->geometry().size();
 }
 
 // Puts the frame on the outer rectangle. Top-level moves place the frame; sizes are the inner area's.
@@ -141,7 +150,7 @@ public:
             StartWaiting();
     }
 
-    QRect LastNormal() const { return m_normal.isNull() ? m_window->frameGeometry() : m_normal; }
+    QRect LastNormal() const { return m_normal.isNull() ? Outer(m_window) : m_normal; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -181,7 +190,7 @@ private:
     {
         if (!Normal() || !m_window->isVisible())
             return;
-        m_normal = m_window->frameGeometry();
+        m_normal = Outer(m_window);
     }
 
     void StartWaiting()
@@ -201,8 +210,8 @@ private:
         m_framed = true;
         m_poll.stop();
         if (Normal()) {
-            const QRect outer = FittedToScreen(m_wanted ? *m_wanted : m_window->frameGeometry());
-            if (outer != m_window->frameGeometry())
+            const QRect outer = FittedToScreen(m_wanted ? *m_wanted : Outer(m_window));
+            if (outer != Outer(m_window))
                 PlaceOuter(m_window, outer);
         }
         Remember();
@@ -237,7 +246,7 @@ bool CMainWinPos::Save(QWidget* window, bool positionOnly)
         return false;
     CPlacementKeeper* keeper = KeeperOf(window);
     const bool normal = !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
-    QRect rect = normal || !keeper ? window->frameGeometry() : keeper->LastNormal();
+    QRect rect = normal || !keeper ? Outer(window) : keeper->LastNormal();
     int show = kShowNormal;
     if (!positionOnly) {
         if (!keeper) {
