@@ -75,6 +75,7 @@ private slots:
     void okStoresSwitchAndSector();
     void phraseOptionsAndSoundAreStoredWithThePhrase();
     void invalidPatternIsRefusedWithTheLibrarysMessage();
+    void aPhraseTheDatabaseRefusesIsNotListed();
     void desktopSwitchesAreStoredOnOk();
     void screenshot();
 };
@@ -408,6 +409,29 @@ void NotificationDlgTest::phraseOptionsAndSoundAreStoredWithThePhrase()
     Select(w.list, "FDA   [case, word, regex, sound fda.wav]");
     w.remove->click();
     QCOMPARE(FillPhraseRuleList(f.db, "Technology").size(), cases.size() - 1);
+}
+
+void NotificationDlgTest::aPhraseTheDatabaseRefusesIsNotListed()
+{
+    CGuiFixture f;
+    QVERIFY(f.primary.Execute("CREATE TRIGGER RefusePhrase BEFORE INSERT ON Notification "
+                              "WHEN NEW.phrase = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    CNotificationDlg dialog(f.services);
+    Show(dialog);
+    const CNotificationView v = Find(dialog);
+    v.sector->setEditText("Technology");
+    auto* error = dialog.findChild<QLabel*>("phraseErrorLabel");
+    v.phrase->setText("refused");
+    v.add->click();
+    QVERIFY(error->isVisible());
+    QVERIFY(error->text().startsWith("The phrase was not stored: "));
+    QVERIFY(error->text().contains("refused"));
+    QCOMPARE(Shown(v.list), QStringList{});
+    QCOMPARE(FillPhraseList(f.db, "Technology"), CStrings{});
+    v.phrase->setText("taken");
+    v.add->click();
+    QVERIFY(!error->isVisible());
+    QCOMPARE(Shown(v.list), QStringList{"taken"});
 }
 
 void NotificationDlgTest::invalidPatternIsRefusedWithTheLibrarysMessage()
