@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CustomListDlg.h"
 #include "gui/dialogs/DialogSupport.h"
@@ -101,14 +102,10 @@ void DialogFramesTest::frames()
     // Framed round the dialog's own size.
     QTRY_VERIFY(!dialog->windowHandle()->frameMargins().isNull() && dialog->width() > 1);
     QTRY_VERIFY(AllowedActions(*dialog).contains("_NET_WM_ACTION_MOVE"));
-    const QByteArray folder = qgetenv("TALLYVANE_SHOTS");
-    if (!folder.isEmpty()) {
-        QTest::qWait(200);
-        const QRect outer = Outer(*dialog).adjusted(-4, -4, 4, 4);
-        QVERIFY(QGuiApplication::primaryScreen()
-                    ->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height())
-                    .save(QString::fromLocal8Bit(folder) + "/" + shot));
-    }
+    QTest::qWait(100);
+    const QRect outer = Outer(*dialog).adjusted(-4, -4, 4, 4);
+    QVERIFY(SaveShot(
+        QGuiApplication::primaryScreen()->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height()), shot));
     const QString actions = AllowedActions(*dialog);
     // The Motif hints say which buttons the frame may draw. openbox keeps its close, iconify and maximise
     // buttons whatever they say (its choice); window managers that follow them draw none.

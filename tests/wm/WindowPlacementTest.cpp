@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "GuiTestSupport.h"
 #include "ProgramRun.h"
 #include "gui/mainwnd/MainFrame.h"
 
@@ -88,6 +89,9 @@ CStart OneStart(const CTempDir& dir, const std::string& database,
     }
     if (beforeClose)
         beforeClose(frame);
+    const QRect shown = Outer(frame).adjusted(-2, -2, 2, 2);
+    SaveShot(QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height()),
+             "wm-main-window.png");
     start.outer = Outer(frame);
     frame.close();
     start.saved = run.app->Profile().GetString("Init", "MainWinPos", "");
