@@ -2,8 +2,8 @@
 // Xvfb, see run-under-wm.sh). With TALLYVANE_SAVE_SHOTS set each case also keeps a picture of the screen.
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
