@@ -345,10 +345,10 @@ TEST(DbFault, TheDriversTextsAreClassified)
 
 TEST(Settings, ASavedSqliteTemplateWithoutTimeoutGetsTheShortOne)
 {
-    EXPECT_NE(CSettings().dbConnection.find("Timeout=10;"), std::string::npos);
+    EXPECT_NE(CSettings().dbConnection.find("Timeout=1;"), std::string::npos);
     EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Database={path};NoCreat=1;PWD={password};"),
-              "Driver=SQLite3;Database={path};NoCreat=1;PWD={password};Timeout=10;");
-    EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Database={path}"), "Driver=SQLite3;Database={path};Timeout=10;");
+              "Driver=SQLite3;Database={path};NoCreat=1;PWD={password};Timeout=1;");
+    EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Database={path}"), "Driver=SQLite3;Database={path};Timeout=1;");
     EXPECT_EQ(WithBusyTimeout("Driver=SQLite3;Timeout=5;Database={path};"),
               "Driver=SQLite3;Timeout=5;Database={path};");
     EXPECT_EQ(WithBusyTimeout("Driver=PostgreSQL Unicode;Server=db;"), "Driver=PostgreSQL Unicode;Server=db;");

@@ -36,7 +36,7 @@ std::string WithBusyTimeout(const std::string& connectionTemplate)
     if (!result.empty() && result.back() != ';') {
         result += ';';
     }
-    return result + "Timeout=10;";
+    return result + "Timeout=1;";
 }
 
 CSettings LoadSettings(IProfile& profile)

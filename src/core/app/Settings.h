@@ -18,7 +18,7 @@ struct CSettings
     // {path} and {password} are replaced; another ODBC driver can be named here.
     // SQLite's Timeout= is how long, in milliseconds, a statement waits for another connection's lock: short,
     // since the jobs run on the window thread and a busy store is retried later instead.
-    std::string dbConnection = "Driver=SQLite3;Database={path};NoCreat=1;Timeout=10;PWD={password};";
+    std::string dbConnection = "Driver=SQLite3;Database={path};NoCreat=1;Timeout=1;PWD={password};";
     long connectTimeoutSeconds = 10;
     long lowSpeedTimeoutSeconds = 20; // a transfer slower than 1 byte/s for this long fails
     long transferTimeoutSeconds = 60;
