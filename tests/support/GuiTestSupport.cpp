@@ -35,7 +35,7 @@ const bool kWebEngineReady = [] {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared OpenGL context asked for: the program loads the web view late, drawn in software.
     return true;
 }();
 } // namespace

@@ -34,12 +34,12 @@
 #include "gui/mainwnd/MainWinPos.h"
 #include "gui/mainwnd/NotifyBar.h"
 #include "gui/platform/TextCodec.h"
-#include "gui/views/BrowseView.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/DocTemplates.h"
 #include "gui/views/Documents.h"
 #include "gui/views/HeadlineLists.h"
 #include "gui/views/RowListViewEx.h"
+#include "gui/views/WebView.h"
 
 namespace {
 
@@ -532,7 +532,7 @@ QWidget* CMainFrame::FindOpenView(const QString& docName) const
 void CMainFrame::OpenArticle(const std::string& url)
 {
     // Refused before a window is opened for it.
-    if (!BrowseView::IsWebAddress(QUrl(DecodeStoredText(url)))) {
+    if (!IWebView::IsWebAddress(QUrl(DecodeStoredText(url)))) {
         m_services.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
         return;
     }
@@ -541,7 +541,7 @@ void CMainFrame::OpenArticle(const std::string& url)
         return;
     if (web->Documents().empty())
         OpenDocument(*web);
-    auto* view = qobject_cast<BrowseView*>(FindOpenView("Web"));
+    auto* view = dynamic_cast<IWebView*>(FindOpenView("Web"));
     if (!view)
         return;
     view->Navigate2(url);

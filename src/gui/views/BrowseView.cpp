@@ -1,10 +1,14 @@
 #include "gui/views/BrowseView.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QWebEnginePage>
 
-#include "gui/app/GuiServices.h"
-#include "gui/platform/TextCodec.h"
-#include "gui/views/Documents.h"
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace {
 
@@ -23,42 +27,53 @@ protected:
 
 } // namespace
 
-BrowseView::BrowseView(CGuiServices& services, QWidget* parent) : QWebEngineView(parent), m_services(services)
+BrowseView::BrowseView(CWebViewHooks hooks, QWidget* parent) : QWebEngineView(parent), m_hooks(std::move(hooks))
 {
     setObjectName("browseView");
     setPage(new CBrowsePage(this));
     connect(this, &QWebEngineView::titleChanged, this, &BrowseView::OnTitleChange);
 }
 
-void BrowseView::SetDocument(CDocument* document)
+void BrowseView::SetTitleSink(std::function<void(const QString&)> sink)
 {
-    m_document = document;
+    m_titleSink = std::move(sink);
 }
 
 void BrowseView::OnInitialUpdate()
 {
-    Navigate2(m_services.settings.homePage);
+    Navigate2(m_hooks.homePage);
 }
 
 bool BrowseView::Navigate2(const std::string& url)
 {
-    QUrl address(DecodeStoredText(url));
+    QUrl address(m_hooks.decode ? m_hooks.decode(url) : QString::fromUtf8(url.data(), qsizetype(url.size())));
     if (!IsWebAddress(address)) {
-        m_services.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
+        if (m_hooks.refused)
+            m_hooks.refused(url);
         return false;
     }
     load(address);
     return true;
 }
 
-bool BrowseView::IsWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
-}
-
 void BrowseView::OnTitleChange(const QString& title)
 {
-    if (m_document && !title.isEmpty())
-        m_document->SetTitle(title);
+    if (m_titleSink && !title.isEmpty())
+        m_titleSink(title);
+}
+
+extern "C" QWidget* TallyvaneMakeWebView(const CWebViewHooks& hooks, QWidget* parent)
+{
+    // Loaded after the application object, so no OpenGL context was made to share. The page is drawn in
+    // software, and Qt WebEngine, which reads the shared context's format, gets one that is never created.
+    static const bool software = [] {
+        if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) && qt_gl_global_share_context())
+            return false;
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (!qt_gl_global_share_context())
+            qt_gl_set_global_share_context(new QOpenGLContext(qApp));
+        return true;
+    }();
+    (void)software;
+    return new BrowseView(hooks, parent);
 }

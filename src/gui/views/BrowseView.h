@@ -1,31 +1,26 @@
 #pragma once
 
-#include <QPointer>
 #include <QWebEngineView>
 #include <string>
 
-struct CGuiServices;
-class CDocument;
+#include "gui/views/WebView.h"
 
 // A web page inside the program. Only http and https addresses are navigated.
-class BrowseView : public QWebEngineView
+class BrowseView : public QWebEngineView, public IWebView
 {
     Q_OBJECT
 public:
-    BrowseView(CGuiServices& services, QWidget* parent = nullptr);
+    explicit BrowseView(CWebViewHooks hooks, QWidget* parent = nullptr);
 
-    // The page title becomes the document's title, and so the window's caption.
-    void SetDocument(CDocument* document);
-    // Goes to the home page.
-    void OnInitialUpdate();
-    // Shows the address; any other scheme than http and https is refused with a message.
-    bool Navigate2(const std::string& url);
+    void SetTitleSink(std::function<void(const QString&)> sink) override;
+    void OnInitialUpdate() override;
+    bool Navigate2(const std::string& url) override;
 
-    static bool IsWebAddress(const QUrl& url);
+    using IWebView::IsWebAddress;
 
 private:
     void OnTitleChange(const QString& title);
 
-    CGuiServices& m_services;
-    QPointer<CDocument> m_document;
+    CWebViewHooks m_hooks;
+    std::function<void(const QString&)> m_titleSink;
 };

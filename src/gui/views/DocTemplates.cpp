@@ -1,13 +1,17 @@
 #include "gui/views/DocTemplates.h"
 
 #include <QIcon>
+#include <QLabel>
+#include <QPointer>
 
-#include "gui/views/BrowseView.h"
+#include "gui/app/GuiServices.h"
+#include "gui/platform/TextCodec.h"
 #include "gui/views/HistoryView.h"
 #include "gui/views/RowListView.h"
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
 #include "gui/views/ViewSecurityList.h"
+#include "gui/views/WebModule.h"
 
 std::vector<std::unique_ptr<CDocTemplate>> MakeDocTemplates()
 {
@@ -21,10 +25,26 @@ std::vector<std::unique_ptr<CDocTemplate>> MakeDocTemplates()
     };
     add(
         126, "\nWeb\nWeb\nWeb\nWeb\nWeb.Document\nWeb.Document", browseDoc,
-        [](CGuiServices& s, QWidget* p) -> QWidget* { return new BrowseView(s, p); },
+        [](CGuiServices& s, QWidget* p) -> QWidget* {
+            CWebViewHooks hooks;
+            hooks.homePage = s.settings.homePage;
+            hooks.decode = DecodeStoredText;
+            hooks.refused = [&s](const std::string& url) {
+                s.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
+            };
+            QString problem;
+            if (QWidget* view = MakeWebView(hooks, p, &problem))
+                return view;
+            return new QLabel("The web view could not be loaded: " + problem, p);
+        },
         [](QWidget* view, CDocument& document) {
-            auto* browser = static_cast<BrowseView*>(view);
-            browser->SetDocument(&document);
+            auto* browser = dynamic_cast<IWebView*>(view);
+            if (!browser)
+                return;
+            browser->SetTitleSink([doc = QPointer<CDocument>(&document)](const QString& title) {
+                if (doc)
+                    doc->SetTitle(title);
+            });
             browser->OnInitialUpdate();
         },
         false, QIcon());

@@ -1,0 +1,85 @@
+// The web view's library and Qt WebEngine stay out of the process until the first article, and an
+// article still opens after they are loaded that late. This binary does not link the web view.
+#include <QFile>
+#include <QMdiArea>
+#include <QtTest>
+#include <httplib.h>
+#include <thread>
+
+#include "GuiFixture.h"
+#include "gui/mainwnd/MainFrame.h"
+#include "gui/views/ChildFrame.h"
+#include "gui/views/WebView.h"
+
+namespace {
+
+// A page server that a failed check leaves cleanly; one request per connection, since a browser keeps idle
+// connections that stop() would wait out.
+struct CArticleServer
+{
+    httplib::Server server;
+    int port = 0;
+    std::thread serving;
+    CArticleServer()
+    {
+        server.set_keep_alive_max_count(1);
+        server.Get("/article1", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><head><title>Article One</title></head><body>One</body></html>", "text/html");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        serving = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~CArticleServer()
+    {
+        server.stop();
+        serving.join();
+    }
+};
+
+QString Maps()
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
+}
+
+} // namespace
+
+class WebModuleTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void loadedAtTheFirstArticle();
+};
+
+void WebModuleTest::loadedAtTheFirstArticle()
+{
+    CArticleServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/article1";
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    frame.OpenDocument("Tallyvane");
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    // Before any article: no web library, no WebEngine, no shared OpenGL context asked for.
+    QString maps = Maps();
+    QVERIFY(!maps.isEmpty());
+    QVERIFY2(!maps.contains("libtallyvane_web"), "web view library loaded at start");
+    QVERIFY2(!maps.contains("libQt6WebEngineCore"), "Qt WebEngine loaded at start");
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+
+    frame.OpenArticle(url);
+    maps = Maps();
+    QVERIFY(maps.contains("libtallyvane_web"));
+    QVERIFY(maps.contains("libQt6WebEngineCore"));
+    auto* child = qobject_cast<CChildFrame*>(frame.MdiArea()->activeSubWindow());
+    QVERIFY(child);
+    QVERIFY(dynamic_cast<IWebView*>(child->View()));
+    QCOMPARE(child->View()->metaObject()->className(), "BrowseView");
+    QTRY_COMPARE_WITH_TIMEOUT(child->windowTitle(), QString("Article One"), 30000);
+    QVERIFY(fx.prompter.messages.empty());
+    child->close();
+}
+
+QTEST_MAIN(WebModuleTest)
+#include "WebModuleTest.moc"
