@@ -69,6 +69,7 @@ private slots:
     void columnsOfTheHeadlineView();
     void bytesAreShownAsUtf8ElseWindows1252();
     void modelPassesTheTester();
+    void mainListKeepsTheNewestRows();
     void press_data();
     void press();
     void mainListGoesToTheViewInitialisedLastAndBackWhenItCloses();
@@ -322,6 +323,32 @@ void RowListTest::modelPassesTheTester()
     QCOMPARE(model.RowCount(), 0);
     model.AppendTexts({"only"}, 2);
     QCOMPARE(model.index(0, 1).data().toString(), QString());
+}
+
+void RowListTest::mainListKeepsTheNewestRows()
+{
+    CGuiFixture f;
+    QCOMPARE(f.settings.mainListMaxRows, 5000);
+    f.settings.mainListMaxRows = 3;
+    CRowListView view(f.services);
+    view.OnInitialUpdate();
+    QAbstractItemModelTester tester(&view.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int i = 0; i < 5; ++i) {
+        view.Model().AppendRow(Row("S" + std::to_string(i), "headline " + std::to_string(i)));
+    }
+    QCOMPARE(view.Model().RowCount(), 3);
+    QCOMPARE(view.Model().Text(0, 0), std::string("S2"));
+    QCOMPARE(view.Model().Text(2, 0), std::string("S4"));
+    QCOMPARE(view.Model().RowOfSerial(1), -1);
+    QCOMPARE(view.Model().RowOfSerial(5), 2);
+    // A lower bound trims at once; no bound keeps everything.
+    view.Model().SetMaxRows(1);
+    QCOMPARE(view.Model().Text(0, 0), std::string("S4"));
+    view.Model().SetMaxRows(0);
+    for (int i = 5; i < 8; ++i) {
+        view.Model().AppendRow(Row("S" + std::to_string(i), "headline"));
+    }
+    QCOMPARE(view.Model().RowCount(), 4);
 }
 
 void RowListTest::press_data()

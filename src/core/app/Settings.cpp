@@ -58,5 +58,6 @@ CSettings LoadSettings(IProfile& profile)
         std::max(0, profile.GetInt(kSection, "HistoryRetentionDays", defaults.historyRetentionDays));
     s.restoreTodaysHeadlines = profile.GetInt(kSection, "RestoreTodaysHeadlines", 1) != 0;
     s.feedMaxAgeHours = Seconds(profile, "FeedMaxAgeHours", defaults.feedMaxAgeHours);
+    s.mainListMaxRows = std::max(0, profile.GetInt(kSection, "MainListMaxRows", defaults.mainListMaxRows));
     return s;
 }

@@ -26,6 +26,7 @@ struct CSettings
     bool restoreTodaysHeadlines = true; // the main list starts with today's shown headlines from History
     // A feed item published longer ago than this when first seen is stored as seen, neither shown nor alerted.
     long feedMaxAgeHours = 24;
+    int mainListMaxRows = 5000; // older rows leave the main list (never NEWS or History); 0: no bound
 };
 
 CSettings LoadSettings(IProfile& profile);

@@ -49,6 +49,19 @@ void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int 
     beginInsertRows(QModelIndex(), at, at);
     m_rows.push_back(std::move(row));
     endInsertRows();
+    SetMaxRows(m_maxRows);
+}
+
+void CHeadlineListModel::SetMaxRows(int maxRows)
+{
+    m_maxRows = std::max(0, maxRows);
+    if (m_maxRows == 0 || RowCount() <= m_maxRows) {
+        return;
+    }
+    const int excess = RowCount() - m_maxRows;
+    beginRemoveRows(QModelIndex(), 0, excess - 1);
+    m_rows.erase(m_rows.begin(), m_rows.begin() + excess);
+    endRemoveRows();
 }
 
 const std::string& CHeadlineListModel::Text(int row, int column) const

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     int RowOfSerial(std::uint64_t serial) const; // -1 when the row is gone
     // Deletes the given rows (any order, repeats ignored).
     void DeleteRows(std::vector<int> rows);
+    // The most rows kept: past it each new row makes the oldest leave (0: no bound).
+    void SetMaxRows(int maxRows);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -63,6 +66,7 @@ private:
     };
 
     std::vector<CListColumn> m_columns;
-    std::vector<CRow> m_rows;
+    std::deque<CRow> m_rows;
+    int m_maxRows = 0;
     std::uint64_t m_nextSerial = 1;
 };

@@ -33,6 +33,7 @@ CRowListView::~CRowListView()
 
 void CRowListView::OnInitialUpdate()
 {
+    Model().SetMaxRows(m_services.settings.mainListMaxRows);
     m_services.lists.SetMain(&Model());
 }
 
