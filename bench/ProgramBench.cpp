@@ -1,17 +1,23 @@
-// Whole-program measurements, each reported beside its anchor:
+// Whole-program measurements, each reported beside its anchor measured in the same run:
 //   idle        CPU used by the running program over 10 s with no job (goal: under 1% of one core)
-//   latency     event-loop delay while the headline job runs, 99th percentile (goal: under 20 ms)
-//   pages       quote pages handled per second by the headline job against the finance site, against a
-//               plain HTTP client fetching the same pages on one keep-alive connection (goal: at least 1/4)
-//   memory      resident set with a few thousand securities gathered, the three directory windows open
-//               and the headline job running, against an empty Qt main window (goal: under 2 times)
+//   latency     event-loop delay while the headline job runs and headlines arrive, p99 and max
+//               (goal: p99 under 10 ms, max under 25 ms)
+//   pages       quote pages handled per second by the headline job in its steady round, against
+//               `wrk -t1 -c1` on the same page (goal: at least 0.5) and a plain keep-alive client; and its
+//               first round, where every headline is new, against the steady round (goal: at least 0.5)
+//   memory      start-up to a visible window and the resident set before the first article, against a
+//               minimal program (bench_MinimalWindow: a QMainWindow, Qt Widgets only) started the same way
+//               (goals: under 2 times each); then the resident set with a directory gathered, the three
+//               directory windows open and the job running (goal: under 2.5 times)
+// Run under a display (scripts/bench.sh uses Xvfb) for figures worth quoting.
 // Usage: bench_ProgramBench [idle|latency|pages|memory]...   (no argument: all four)
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -23,8 +29,8 @@
 
 #include "FinanceSite.h"
 #include "ProgramRun.h"
-#include "gui/mainwnd/MainFrame.h"
 #include "core/storage/TableOps.h"
+#include "gui/mainwnd/MainFrame.h"
 
 namespace {
 double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
@@ -142,22 +148,37 @@ void Latency()
     std::sort(delays.begin(), delays.end());
     auto at = [&](double q) { return delays.empty() ? 0.0 : delays[std::size_t(q * (delays.size() - 1))]; };
     std::printf("latency: %zu ticks while the headline job ran (%d pages): median %.2f ms, p99 %.2f ms, max %.2f ms "
-                "(goal p99 < 20 ms)\n",
+                "(goal p99 < 10 ms, max < 25 ms)\n",
                 delays.size(), program.PagesRead(), at(0.5), at(0.99), at(1.0));
+}
+
+// Requests per second of `wrk -t1 -c1` on one page for five seconds; 0 when wrk is missing.
+double WrkRate(int port, const std::string& path)
+{
+    QProcess wrk;
+    wrk.start("wrk", {"-t1", "-c1", "-d5s", QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + path)});
+    if (!wrk.waitForFinished(30000))
+        return 0;
+    const QRegularExpressionMatch match =
+        QRegularExpression("Requests/sec:\\s*([0-9.]+)").match(QString::fromLatin1(wrk.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
 void Pages()
 {
-    CFinanceSite site({5, 300, 0, true});
+    CFinanceSite site({5, 3000, 1, true});
     site.Start(0);
     std::vector<std::string> symbols;
     for (const CSiteCompany& company : site.Companies()) {
         if (company.sector == "Technology") {
-            symbols.push_back(company.symbol);
+            std::string lower = company.symbol;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            symbols.push_back(lower);
         }
     }
 
-    // The anchor: the same pages, one keep-alive connection, nothing else.
+    // The limits: wrk on one of the same pages, and a plain client on all of them over one connection.
+    const double wrkRate = WrkRate(site.Port(), "/q?s=" + symbols.front() + "&d=t");
     httplib::Client client("127.0.0.1", site.Port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
@@ -166,9 +187,7 @@ void Pages()
     int fetched = 0;
     while (clock.elapsed() < 5000) {
         for (const std::string& symbol : symbols) {
-            std::string lower = symbol;
-            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-            if (client.Get(("/q?s=" + lower + "&d=t").c_str())) {
+            if (client.Get(("/q?s=" + symbol + "&d=t").c_str())) {
                 ++fetched;
             }
         }
@@ -178,23 +197,29 @@ void Pages()
     // The program: the first round stores every headline; after it each page ends at its first headline.
     CBenchProgram program(&site);
     FillMarketGuide(program.app->Db(), site, "Technology");
+    clock.restart();
     program.app->PostThreadMessage(kMsgRun);
-    WaitFor([&] { return program.PagesRead() >= int(symbols.size()) + 1; }, 120000);
+    WaitFor([&] { return program.PagesRead() >= int(symbols.size()); }, 300000);
+    double firstRate = program.PagesRead() * 1000.0 / std::max<qint64>(1, clock.elapsed());
     int startPages = program.PagesRead();
     double busyBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     clock.restart();
     Wait(10000);
     double programRate = (program.PagesRead() - startPages) * 1000.0 / clock.elapsed();
     double busy = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - busyBefore) * 1000.0 / clock.elapsed();
-    std::printf("pages: headline job %.0f pages/s (window thread busy %.0f%%), plain client %.0f pages/s, "
-                "ratio %.2f (goal >= 0.25)\n",
-                programRate, busy * 100.0, plainRate, programRate / plainRate);
+    std::printf("pages: headline job %.0f pages/s (window thread busy %.0f%%); wrk -t1 -c1 %.0f pages/s, ratio %.2f "
+                "(goal >= 0.5); plain client %.0f pages/s, ratio %.2f\n",
+                programRate, busy * 100.0, wrkRate, wrkRate ? programRate / wrkRate : 0.0, plainRate,
+                programRate / plainRate);
+    std::printf("first round: %zu securities, every headline new, %.0f pages/s against the steady %.0f, ratio %.2f "
+                "(goal >= 0.5)\n",
+                symbols.size(), firstRate, programRate, programRate ? firstRate / programRate : 0.0);
 }
 
 // Child process modes: print the resident set in kB and end.
 int MemoryOfProgram()
 {
-    CFinanceSite site({11, 3000, 1, true});
+    CFinanceSite site({11, 30000, 1, true});
     site.Start(0);
     CBenchProgram program(&site);
     for (int message : {kMsgStartSectorDir, kMsgStartIndustryDir, kMsgStartSecurityDir}) {
@@ -213,30 +238,63 @@ int MemoryOfProgram()
     return 0;
 }
 
-int MemoryOfEmptyWindow()
+// The program as it starts: "visible" once the main window is exposed, then the resident set three seconds
+// later, before any article.
+int StartupOfProgram()
 {
-    QMainWindow window;
-    window.resize(1000, 700);
-    window.show();
+    CBenchProgram program(nullptr);
+    QWidget* window = program.app->MainFrame();
+    WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 60000);
+    std::printf("visible\n");
+    std::fflush(stdout);
     Wait(3000);
     std::printf("%ld\n", ResidentKb());
     return 0;
 }
 
-long ChildResident(const char* mode)
+struct CChildFigures
 {
+    double visibleMs = 0;
+    long residentKb = 0;
+};
+
+// Starts a program with the same environment, timing it to its "visible" line; the resident set it prints last.
+CChildFigures RunChild(const QString& program, const QStringList& arguments)
+{
+    CChildFigures figures;
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {mode});
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    QByteArray output;
+    while (child.waitForReadyRead(900000)) {
+        output += child.readAllStandardOutput();
+        if (!figures.visibleMs && output.contains("visible\n"))
+            figures.visibleMs = clock.nsecsElapsed() / 1e6;
+        if (child.state() == QProcess::NotRunning)
+            break;
+    }
     child.waitForFinished(900000);
-    return child.readAllStandardOutput().trimmed().toLong();
+    output += child.readAllStandardOutput();
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    figures.residentKb = lines.isEmpty() ? 0 : lines.last().trimmed().toLong();
+    return figures;
 }
 
 void Memory()
 {
-    long program = ChildResident("memory-program");
-    long anchor = ChildResident("memory-anchor");
-    std::printf("memory: program %ld kB, empty Qt main window %ld kB, ratio %.2f (goal < 2)\n", program, anchor,
-                anchor ? double(program) / anchor : 0.0);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString anchorPath = QCoreApplication::applicationDirPath() + "/bench_MinimalWindow";
+    const CChildFigures anchor = RunChild(anchorPath, {});
+    const CChildFigures start = RunChild(self, {"startup-program"});
+    std::printf("start-up: program visible after %.0f ms, minimal window after %.0f ms, ratio %.2f (goal < 2)\n",
+                start.visibleMs, anchor.visibleMs, anchor.visibleMs ? start.visibleMs / anchor.visibleMs : 0.0);
+    std::printf("memory before the first article: program %ld kB, minimal window %ld kB, ratio %.2f (goal < 2)\n",
+                start.residentKb, anchor.residentKb,
+                anchor.residentKb ? double(start.residentKb) / anchor.residentKb : 0.0);
+    const long gathered = RunChild(self, {"memory-program"}).residentKb;
+    std::printf("memory with the directory gathered and the job running: program %ld kB, ratio %.2f (goal < 2.5)\n",
+                gathered, anchor.residentKb ? double(gathered) / anchor.residentKb : 0.0);
 }
 } // namespace
 
@@ -248,8 +306,8 @@ int main(int argc, char** argv)
     if (modes.size() == 1 && modes[0] == "memory-program") {
         return MemoryOfProgram();
     }
-    if (modes.size() == 1 && modes[0] == "memory-anchor") {
-        return MemoryOfEmptyWindow();
+    if (modes.size() == 1 && modes[0] == "startup-program") {
+        return StartupOfProgram();
     }
     if (modes.empty()) {
         modes = {"idle", "latency", "pages", "memory"};
