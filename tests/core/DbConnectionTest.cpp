@@ -127,12 +127,26 @@ TEST(DbConnection, MissingFileFailsToConnectAndIsNotCreated)
 
 TEST(DbConnection, ParameterValuesStayData)
 {
-    const char* values[] = {
-        "O'Neil's", "say \"hi\"", "x'); DELETE FROM Custom; --", "?", "", "back\\slash", "caf\xc3\xa9",
+    std::string high[2]; // every byte above ASCII, Windows-1252 text, the five undefined bytes among them
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        high[byte < 0xC0 ? 0 : 1] += static_cast<char>(byte);
+    }
+    const std::string values[] = {
+        "O'Neil's",
+        "say \"hi\"",
+        "x'); DELETE FROM Custom; --",
+        "?",
+        "",
+        "back\\slash",
+        "caf\xc3\xa9",
+        "Caf\xe9 \x93stall\x94 \x80"
+        "5",
+        high[0],
+        high[1],
     };
     CCoreFixture f;
     ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {"KEEP"}));
-    for (const char* value : values) {
+    for (const std::string& value : values) {
         SCOPED_TRACE(value);
         ASSERT_TRUE(f.db.Execute(Sql::kSourceInsert, {value}));
         EXPECT_EQ(f.db.ReadTexts({"SELECT Source FROM NewsSource WHERE Source = ?", EConnection::Primary}, {value}, 1,

@@ -132,8 +132,7 @@ TEST(DirectoryImport, FailedStoreChangesNothing)
     CCoreFixture f;
     ASSERT_TRUE(f.db.Execute(Sql::kSecurityInsert, {"Energy", "Oil", "Old Oil", "OLD"}));
     // A trigger stands for a store that fails part-way through the rows.
-    ASSERT_TRUE(f.primary.Execute("CREATE TRIGGER NoBad BEFORE INSERT ON MarketGuide WHEN NEW.security = 'BAD' "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(RefuseInserts(f.primary, "MarketGuide", "security", "BAD"));
     CDirectoryFile file = ReadDirectoryFile("Symbol,Name\nGOOD,Good\nBAD,Bad\n");
     std::string error;
     EXPECT_FALSE(StoreDirectory(f.db, DirectoryRecords(file, file.columns), error));

@@ -242,8 +242,7 @@ TEST_F(DirectoryJobsTest, PressingStartDuringARunChangesNothing)
 
 TEST_F(DirectoryJobsTest, ARowThatCannotBeInsertedIsNotCounted)
 {
-    ASSERT_TRUE(f.primary.Execute("CREATE TRIGGER RefuseTech BEFORE INSERT ON MarketGuideSectors "
-                                  "WHEN NEW.Sector = 'Tech' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(RefuseInserts(f.primary, "MarketGuideSectors", "Sector", "Tech"));
     host.Serve("/p/sectors.html", Fixture("sectors.html"));
     CSectorDirJob job(f.context, records);
     Run(job, kJobSectorDirectory);

@@ -50,6 +50,9 @@ const std::vector<CHistoryEntry>& Stories()
 
 TEST(History, FullTextAndFoldedSearchFindTheSameRows)
 {
+    if (OnPostgres()) {
+        GTEST_SKIP() << "a server database has no full-text index; its searches are the folded ones";
+    }
     CCoreFixture withIndex;
     CCoreFixture without;
     // A database without FTS5 has no search index; the reader falls back to the folded copy.
@@ -145,7 +148,9 @@ TEST(History, RetentionDeletesOlderRowsAndTheirIndexEntries)
     CHistoryFilter merger;
     merger.query = "merger";
     EXPECT_EQ(Headlines(reader.Page(merger, 0, 10)), (std::vector<std::string>{"Acme's merger talks \x93stall\x94"}));
-    EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch) VALUES ('integrity-check')"));
+    if (!OnPostgres()) { // the full-text index is SQLite's
+        EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch) VALUES ('integrity-check')"));
+    }
 }
 
 TEST(History, CsvExportReadsBackFieldForField)

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "core/log/LogFile.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/SchemaMigrations.h"
-#include "core/log/LogFile.h"
 
 namespace {
 std::int32_t CountRows(CDbConnection& db, const std::string& table)
@@ -148,4 +148,35 @@ TEST_F(OlderDatabase, NewsIsSeenBySymbolValueAndLinkAndKeepsItsRows)
     EXPECT_TRUE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', '\"e\"', '')"));
     EXPECT_FALSE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', '', '')"));
     EXPECT_EQ(MigrateSchema(db, path, log).result, EMigration::UpToDate);
+}
+
+// On the store the tests run on (SQLite or PostgreSQL): a database one step behind is brought up keeping its
+// rows, and running the step again changes nothing.
+TEST(SchemaMigrationsOnStore, LastStepKeepsRowsAndIsSafeTwice)
+{
+    CTempDir dir;
+    CTestStore store = FreshStore(dir);
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection db{log, store.connection, ""};
+    ASSERT_TRUE(db.Connect(store.path));
+    ASSERT_TRUE(db.Execute("INSERT INTO NEWS (symbol, news, url) VALUES ('ACME', 123, 'http://a/1')"));
+    ASSERT_TRUE(db.Execute("DROP TABLE History"));
+    if (!OnPostgres()) {
+        ASSERT_TRUE(db.Execute("DROP TABLE HistorySearch"));
+    }
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '5' WHERE Name = 'Version'"));
+
+    CMigrationOutcome outcome = MigrateSchema(db, store.path, log);
+    ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+    EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+    EXPECT_EQ(outcome.backupPath.empty(), OnPostgres());
+    EXPECT_EQ(CountRows(db, "NEWS"), 1);
+    ASSERT_TRUE(db.Execute("INSERT INTO History (Symbol, Headline) VALUES ('acme', 'Acme rises')"));
+
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '5' WHERE Name = 'Version'"));
+    outcome = MigrateSchema(db, store.path, log);
+    ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+    EXPECT_EQ(CountRows(db, "History"), 1);
+    EXPECT_EQ(CountRows(db, "NEWS"), 1);
+    EXPECT_EQ(MigrateSchema(db, store.path, log).result, EMigration::UpToDate);
 }

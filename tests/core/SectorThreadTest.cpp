@@ -714,8 +714,7 @@ TEST(SectorThread, FailedInsertGivesUpThePageOnce)
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM"});
     rig.SetPage("ibm", QuotePage({At("One"), At("Two")}));
-    ASSERT_TRUE(rig.core.db.Primary().Execute(
-        "CREATE TRIGGER RefuseNews BEFORE INSERT ON NEWS BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(RefuseAllInserts(rig.core.db.Primary(), "NEWS"));
 
     ASSERT_TRUE(rig.RunPages(2));
     EXPECT_EQ(rig.LogCount("INSERT INTO NEWS"), 2); // one per page

@@ -1,6 +1,7 @@
 #pragma once
 
-// A job context on a fresh copy of the supplied database, with fakes behind every port.
+// A job context on a fresh copy of the supplied database (SQLite or PostgreSQL, see FreshStore), with fakes behind
+// every port.
 
 #include <memory>
 
@@ -11,10 +12,11 @@
 struct CCoreFixture
 {
     CTempDir dir;
-    std::string dbPath = FreshDatabase(dir);
+    CTestStore store = FreshStore(dir);
+    std::string dbPath = store.path;
     CLogFile log{dir.File("Log.txt")};
-    CDbConnection primary{log, DefaultConnectionTemplate(), "gHoRbUcXe"};
-    CDbConnection secondary{log, DefaultConnectionTemplate(), "gHoRbUcXe"};
+    CDbConnection primary{log, store.connection, "gHoRbUcXe"};
+    CDbConnection secondary{log, store.connection, "gHoRbUcXe"};
     CDatabase db{primary, secondary};
     CFakeProfile profile;
     CFakeStatusBar status;

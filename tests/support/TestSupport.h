@@ -27,3 +27,23 @@ std::string DatabaseFromSchema(const CTempDir& dir, const std::string& schemaFil
 std::string DefaultConnectionTemplate();
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
+
+class CDbConnection;
+
+// The storage tests run on SQLite, or on PostgreSQL when TALLYVANE_TEST_DB is "postgresql:STATE" (the
+// cluster pg-cluster.sh started and described in STATE) or "postgresql" (one this process starts and stops).
+bool OnPostgres();
+// A store made for one test: on SQLite a copy of the supplied file (path), on PostgreSQL a database of its
+// own made from the schema; connection is the ODBC connection template for it.
+struct CTestStore
+{
+    std::string path;
+    std::string connection;
+};
+CTestStore FreshStore(const CTempDir& dir);
+// Makes every insert into table whose column holds value fail with the database's message "refused".
+bool RefuseInserts(CDbConnection& db, const std::string& table, const std::string& column, const std::string& value);
+// Makes every insert into table fail.
+bool RefuseAllInserts(CDbConnection& db, const std::string& table);
+// The cluster's connection string for database name, and whether the test server could be reached.
+std::string PostgresConnection(const std::string& database);

@@ -1,5 +1,7 @@
-// Makes the supplied database file from db/schema.sql through the SQLite3 ODBC driver.
+// Makes the supplied database file from db/schema.sql through the SQLite3 ODBC driver, or creates a schema
+// through any ODBC connection string (a shared PostgreSQL database, from db/schema-postgresql.sql).
 // Usage: tallyvane-makedb SCHEMA.sql OUTPUT.dat
+//        tallyvane-makedb --connection "Driver=...;Server=...;Database=...;" SCHEMA.sql
 
 #include <sql.h>
 #include <sqlext.h>
@@ -57,13 +59,17 @@ std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SCHEMA.sql OUTPUT.dat\n", argv[0]);
+    const bool onConnection = argc == 4 && std::string(argv[1]) == "--connection";
+    if (argc != 3 && !onConnection) {
+        std::fprintf(stderr, "usage: %s SCHEMA.sql OUTPUT.dat\n       %s --connection ODBC-CONNECTION SCHEMA.sql\n",
+                     argv[0], argv[0]);
         return 2;
     }
-    std::ifstream schemaFile(argv[1]);
+    const char* schemaPath = onConnection ? argv[3] : argv[1];
+    const char* outputPath = onConnection ? nullptr : argv[2];
+    std::ifstream schemaFile(schemaPath);
     if (!schemaFile) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "cannot read %s\n", schemaPath);
         return 1;
     }
     std::stringstream buffer;
@@ -75,14 +81,22 @@ int main(int argc, char** argv)
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string connection = std::string("Driver=SQLite3;Database=") + argv[2] + ";";
-    SQLCHAR out[256];
+    std::string connection = onConnection ? argv[2] : std::string("Driver=SQLite3;Database=") + outputPath + ";";
+    SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     if (!Succeeded(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS, out,
                                     sizeof out, &outLength, SQL_DRIVER_NOPROMPT))) {
-        std::fprintf(stderr, "cannot open %s: %s\n", argv[2], Diagnostic(SQL_HANDLE_DBC, dbc).c_str());
-        std::remove(argv[2]);
+        // The connection string may hold a password: it is not printed.
+        std::fprintf(stderr, "cannot connect to %s: %s\n", onConnection ? "the database" : outputPath,
+                     Diagnostic(SQL_HANDLE_DBC, dbc).c_str());
+        if (outputPath) {
+            std::remove(outputPath);
+        }
         return 1;
+    }
+    // On a server the whole schema is one transaction, so a failure leaves nothing half made.
+    if (onConnection) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     }
 
     int status = 0;
@@ -101,13 +115,19 @@ int main(int argc, char** argv)
             status = 1;
         }
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (status != 0 && onConnection) {
+            break;
+        }
+    }
+    if (onConnection) {
+        SQLEndTran(SQL_HANDLE_DBC, dbc, status == 0 ? SQL_COMMIT : SQL_ROLLBACK);
     }
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
-    if (status != 0) {
+    if (status != 0 && outputPath) {
         // A half-made file would pass for the supplied one at the next build.
-        std::remove(argv[2]);
+        std::remove(outputPath);
     }
     return status;
 }

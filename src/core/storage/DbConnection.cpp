@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/log/LogFile.h"
+#include "core/util/Windows1252.h"
 
 namespace {
 bool Succeeded(SQLRETURN rc)
@@ -103,6 +104,12 @@ void CDbConnection::ReadDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
     SQLSMALLINT length = 0;
     SQLGetDiagRec(handleType, handle, 1, state, &nativeError, message, sizeof message, &length);
     m_lastError = reinterpret_cast<char*>(message);
+    // One failure, one log line: a server's message may span lines (ERROR, DETAIL, HINT).
+    for (char& c : m_lastError) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
     m_lastState = reinterpret_cast<char*>(state);
     m_lastFault = ClassifyDbFault(m_lastState, m_lastError);
 }
@@ -136,6 +143,10 @@ bool CDbConnection::Connect(const std::string& path)
         return false;
     }
     m_connected = true;
+    SQLCHAR dbms[64] = {};
+    SQLSMALLINT dbmsLength = 0;
+    SQLGetInfo(m_dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength);
+    m_onServer = std::strcmp(reinterpret_cast<char*>(dbms), "PostgreSQL") == 0;
     SQLAllocStmt(m_dbc, &m_stmt);
     std::string driver = m_template;
     std::transform(driver.begin(), driver.end(), driver.begin(),
@@ -182,7 +193,7 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
         auto number = static_cast<SQLUSMALLINT>(i + 1);
         CBoundParam& b = bound[i];
         if (params[i].IsText()) {
-            b.text = params[i].Text();
+            b.text = m_onServer ? Windows1252ToUtf8(params[i].Text()) : params[i].Text();
             b.indicator = static_cast<SQLLEN>(b.text.size());
             rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                   b.text.empty() ? 1 : b.text.size(), 0, b.text.data(),
@@ -236,11 +247,13 @@ bool CDbConnection::BindText(int column, char* buffer, int capacity)
     CBinding binding;
     binding.text = buffer;
     binding.capacity = capacity;
-    binding.fetched.reset(new char[capacity]());
+    // UTF-8 takes up to three bytes for a Windows-1252 character; the value is cut after conversion.
+    binding.fetchedCapacity = m_onServer ? capacity * 3 : capacity;
+    binding.fetched.reset(new char[binding.fetchedCapacity]());
     // Bound in place first: the driver keeps the addresses until the statement goes.
     CBinding& bound = m_bindings[column] = std::move(binding);
-    if (!Succeeded(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, bound.fetched.get(), capacity,
-                              &bound.indicator))) {
+    if (!Succeeded(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_CHAR, bound.fetched.get(),
+                              bound.fetchedCapacity, &bound.indicator))) {
         Unbind(column);
         return false;
     }
@@ -273,8 +286,16 @@ bool CDbConnection::Fetch()
         }
         if (binding.text) {
             // A longer value arrives cut to capacity - 1 characters; the indicator still gives its full length.
-            std::size_t length = strnlen(binding.fetched.get(), static_cast<std::size_t>(binding.capacity - 1));
-            std::memcpy(binding.text, binding.fetched.get(), length);
+            const char* value = binding.fetched.get();
+            std::string converted;
+            if (m_onServer) {
+                converted = Utf8ToWindows1252(
+                    std::string(value, strnlen(value, static_cast<std::size_t>(binding.fetchedCapacity - 1))),
+                    EControlChars::Keep);
+                value = converted.c_str();
+            }
+            std::size_t length = strnlen(value, static_cast<std::size_t>(binding.capacity - 1));
+            std::memcpy(binding.text, value, length);
             binding.text[length] = '\0';
         } else {
             *binding.number = binding.fetchedNumber;

@@ -76,6 +76,10 @@ public:
     bool Commit();
     bool Rollback();
 
+    // Whether the connection reaches a database server (PostgreSQL) rather than a file: its text is UTF-8,
+    // converted from and to the program's Windows-1252 here, and statements may need that dialect.
+    bool OnServer() const { return m_onServer; }
+
     SQLRETURN LastReturnCode() const { return m_lastReturn; }
     // The driver's message for the last failed statement.
     const std::string& LastError() const { return m_lastError; }
@@ -90,6 +94,7 @@ private:
         char* text = nullptr; // the caller's text buffer, or null for a number
         std::int32_t* number = nullptr;
         int capacity = 0;
+        int fetchedCapacity = 0;
         std::unique_ptr<char[]> fetched;
         std::int32_t fetchedNumber = 0;
         SQLLEN indicator = 0;
@@ -116,4 +121,5 @@ private:
     CFaultSink m_sink;
     std::string m_path;
     bool m_connected = false;
+    bool m_onServer = false;
 };

@@ -36,16 +36,20 @@ bool RunAll(CDbConnection& db, const std::vector<std::string>& statements)
 // out and searches use the folded copy of the text.
 bool CreateHistory(CDbConnection& db)
 {
-    if (!RunAll(db, {"CREATE TABLE IF NOT EXISTS History (Id INTEGER PRIMARY KEY AUTOINCREMENT, Symbol TEXT COLLATE "
-                     "NOCASE, PublishedUtc TEXT, TimeText TEXT, Headline TEXT, Provider TEXT, Link TEXT, Source TEXT, "
-                     "FirstSeenUtc TEXT, Shown INTEGER, Alerted INTEGER, AlertPhrase TEXT, SearchText TEXT, "
-                     "FoldedText TEXT)",
+    // A server has its own spelling of a generated key and of case-blind text.
+    const std::string key = db.OnServer() ? "Id SERIAL PRIMARY KEY" : "Id INTEGER PRIMARY KEY AUTOINCREMENT";
+    const std::string caseBlind = db.OnServer() ? "CITEXT" : "TEXT COLLATE NOCASE";
+    if (!RunAll(db, {"CREATE TABLE IF NOT EXISTS History (" + key + ", Symbol " + caseBlind +
+                         ", PublishedUtc TEXT, TimeText TEXT, Headline TEXT, Provider TEXT, Link TEXT, Source TEXT, "
+                         "FirstSeenUtc TEXT, Shown INTEGER, Alerted INTEGER, AlertPhrase TEXT, SearchText TEXT, "
+                         "FoldedText TEXT)",
                      "CREATE INDEX IF NOT EXISTS HistoryByPublished ON History (PublishedUtc, Id)",
                      "CREATE INDEX IF NOT EXISTS HistoryBySymbol ON History (Symbol, PublishedUtc)",
                      "CREATE INDEX IF NOT EXISTS HistoryByFirstSeen ON History (FirstSeenUtc)"})) {
         return false;
     }
-    if (!db.Probe("CREATE VIRTUAL TABLE IF NOT EXISTS HistorySearch USING fts5(SearchText, content='History', "
+    if (db.OnServer() ||
+        !db.Probe("CREATE VIRTUAL TABLE IF NOT EXISTS HistorySearch USING fts5(SearchText, content='History', "
                   "content_rowid='Id', tokenize=\"unicode61 remove_diacritics 2 tokenchars '.$'\")")) {
         return true;
     }
@@ -171,12 +175,16 @@ CMigrationOutcome MigrateSchema(CDbConnection& db, const std::string& databasePa
         return outcome;
     }
     if (outcome.fromVersion > outcome.toVersion) {
-        db.Probe("PRAGMA query_only = 1");
+        if (!db.OnServer()) {
+            db.Probe("PRAGMA query_only = 1");
+        }
         outcome.result = EMigration::NewerThanProgram;
         return outcome;
     }
 
-    if (!databasePath.empty()) {
+    // A file is copied first; a server database is the administrator's to back up, and each step there is one
+    // transaction of its own, structure changes included.
+    if (!databasePath.empty() && !db.OnServer()) {
         std::string backup = BackupPathFor(databasePath, outcome.fromVersion);
         if (!db.Execute("VACUUM INTO ?", {backup})) {
             outcome.error = "could not copy the database to " + backup + ": " + db.LastError();
