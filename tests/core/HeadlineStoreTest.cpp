@@ -104,8 +104,7 @@ TEST(HeadlineStore, AStoredItemLandsInHistoryWithEveryField)
 TEST(HeadlineStore, AFailedHistoryRowIsLoggedAndNewsKeepsItsRow)
 {
     CCoreFixture f;
-    ASSERT_TRUE(f.primary.Execute("CREATE TRIGGER NoHistory BEFORE INSERT ON History BEGIN SELECT RAISE(ABORT, "
-                                  "'history refused'); END"));
+    ASSERT_TRUE(RefuseAllInserts(f.primary, "History", "history refused"));
     CHeadlineStore store(f.db);
     CNewsEntry entry =
         CHeadlineStore::MakeEntry("IBM", Item("IBM rises", "http://n/1"), "Quote page", ESeenRule::QuotePage);

@@ -171,14 +171,14 @@ bool RefuseInserts(CDbConnection& db, const std::string& table, const std::strin
                       " FOR EACH ROW EXECUTE FUNCTION Refuse" + table + "()");
 }
 
-bool RefuseAllInserts(CDbConnection& db, const std::string& table)
+bool RefuseAllInserts(CDbConnection& db, const std::string& table, const std::string& message)
 {
     if (!OnPostgres()) {
         return db.Execute("CREATE TRIGGER Refuse" + table + " BEFORE INSERT ON " + table +
-                          " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+                          " BEGIN SELECT RAISE(ABORT, '" + message + "'); END");
     }
-    return db.Execute("CREATE FUNCTION Refuse" + table +
-                      "() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql") &&
+    return db.Execute("CREATE FUNCTION Refuse" + table + "() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION '" + message +
+                      "'; END $$ LANGUAGE plpgsql") &&
            db.Execute("CREATE TRIGGER Refuse" + table + " BEFORE INSERT ON " + table +
                       " FOR EACH ROW EXECUTE FUNCTION Refuse" + table + "()");
 }

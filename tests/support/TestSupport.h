@@ -43,7 +43,7 @@ struct CTestStore
 CTestStore FreshStore(const CTempDir& dir);
 // Makes every insert into table whose column holds value fail with the database's message "refused".
 bool RefuseInserts(CDbConnection& db, const std::string& table, const std::string& column, const std::string& value);
-// Makes every insert into table fail.
-bool RefuseAllInserts(CDbConnection& db, const std::string& table);
+// Makes every insert into table fail with the database's message.
+bool RefuseAllInserts(CDbConnection& db, const std::string& table, const std::string& message = "refused");
 // The cluster's connection string for database name, and whether the test server could be reached.
 std::string PostgresConnection(const std::string& database);
