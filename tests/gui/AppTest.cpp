@@ -55,7 +55,11 @@ private slots:
         CAppRun run(false);
         QVERIFY(!run.app->InitInstance());
         QVERIFY(!run.app->MainFrame());
-        QCOMPARE(run.app->Prompter().Shown().back().first, std::string("Failed to connect to DB."));
+        // The box says what the driver said, below the old first line.
+        const std::string shown = run.app->Prompter().Shown().back().first;
+        const std::string first = "Failed to connect to DB.\n";
+        QCOMPARE(shown.substr(0, first.size()), first);
+        QVERIFY2(shown.size() > first.size(), shown.c_str());
         QVERIFY(!QFileInfo::exists(QString::fromStdString(run.dir.File("missing.dat"))));
     }
 

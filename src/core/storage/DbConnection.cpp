@@ -127,6 +127,11 @@ bool CDbConnection::Connect(const std::string& path)
 
     std::string text = m_template;
     ReplaceAll(text, "{path}", path);
+    // "{{password}}" is a braced value, in which the driver reads "}}" as one '}': a password holding ';', '{'
+    // or '}' stays one value.
+    std::string braced = m_password;
+    ReplaceAll(braced, "}", "}}");
+    ReplaceAll(text, "{{password}}", "{" + braced + "}");
     ReplaceAll(text, "{password}", m_password);
 
     SQLCHAR out[256] = {};

@@ -50,7 +50,8 @@ EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message
 class CDbConnection
 {
 public:
-    // connectionTemplate names the driver; "{path}" and "{password}" in it are replaced at Connect.
+    // connectionTemplate names the driver; "{path}" and "{password}" in it are replaced at Connect, and
+    // "{{password}}" by the password in braces with each '}' doubled, as ODBC connection strings escape it.
     CDbConnection(CLogFile& log, std::string connectionTemplate, std::string password);
     ~CDbConnection();
     CDbConnection(const CDbConnection&) = delete;

@@ -19,7 +19,10 @@ bool CHeadlessStore::Open()
     }
     const std::string path = m_context.databasePath.toStdString();
     if (!m_primary.Connect(path) || !m_secondary.Connect(path)) {
-        m_context.err << "Failed to connect to DB: " << m_context.databasePath << "\n";
+        const std::string reason = !m_primary.LastError().empty() ? m_primary.LastError() : m_secondary.LastError();
+        m_log.Write("Failed to connect to the database: " + reason + "\n");
+        m_context.err << "Failed to connect to DB: " << m_context.databasePath << " (" << QString::fromStdString(reason)
+                      << ")\n";
         return false;
     }
     const bool isSqliteFile = QString::fromStdString(m_settings.dbConnection).contains("SQLite", Qt::CaseInsensitive);

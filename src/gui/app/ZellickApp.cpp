@@ -283,7 +283,10 @@ bool CZellickApp::OpenDatabase(std::string& path)
 {
     for (;;) {
         if (!m_primary.Connect(path) || !m_secondary.Connect(path)) {
-            m_prompter.Message("Failed to connect to DB.", EPromptIcon::None);
+            // The driver's reason, never the connection string: it may hold the password.
+            const std::string reason = !m_primary.LastError().empty() ? m_primary.LastError() : m_secondary.LastError();
+            m_log.Write("Failed to connect to the database: " + reason + "\n");
+            m_prompter.Message("Failed to connect to DB.\n" + reason, EPromptIcon::None);
             return false;
         }
         // Cheap: the version row and a known table; SQLite opens any file and fails only at the first read.
