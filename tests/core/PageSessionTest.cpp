@@ -10,6 +10,7 @@
 #include "FakePorts.h"
 #include "PageServer.h"
 #include "TestSupport.h"
+#include "core/app/NoConnection.h"
 #include "core/log/LogFile.h"
 #include "core/web/PageSession.h"
 
@@ -45,7 +46,7 @@ struct PageSessionTest : ::testing::Test
     CFakeJobControl jobs;
     CFakeWaker waker;
     CFakeClock clock;
-    CPageSessionServices services{*log, prompter, jobs, waker, clock};
+    CPageSessionServices services{*log, waker, clock};
     // Outlives the server, whose threads may still be leaving Wait when a test ends.
     CGate gate;
     CPageServer server;
@@ -110,7 +111,7 @@ TEST_F(PageSessionTest, KeepsOneConnectionAndAsksOnlyTheConnectedHost)
     EXPECT_EQ(LogText(), "");
 }
 
-TEST_F(PageSessionTest, NotFoundIsFalseAndNotLogged)
+TEST_F(PageSessionTest, NotFoundIsFalseAndNotLoggedAServerErrorIsAFailedFetch)
 {
     server.Handle("/gone", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;
@@ -118,18 +119,25 @@ TEST_F(PageSessionTest, NotFoundIsFalseAndNotLogged)
     });
     server.Handle("/broken", [](const httplib::Request&, httplib::Response& res) {
         res.status = 500;
-        res.set_content("trouble", "text/html");
+        res.set_content("<html>Acme shares rise</html>", "text/html");
     });
 
     CPageSession session("", services);
     session.Connect(Origin());
     EXPECT_FALSE(session.Fetch(Origin() + "/gone"));
-    EXPECT_TRUE(session.Fetch(Origin() + "/broken"));
+    EXPECT_EQ(session.LastResult().outcome, EFetchOutcome::NotFound);
     EXPECT_EQ(LogText(), "");
+    // An error answer is not a page: nothing of it can be read, and it is logged as a failed request.
+    EXPECT_FALSE(session.Fetch(Origin() + "/broken"));
+    EXPECT_EQ(session.LastResult().outcome, EFetchOutcome::HttpError);
+    EXPECT_EQ(session.LastResult().httpStatus, 500);
+    EXPECT_EQ(ReadAll(session, 100), "");
+    EXPECT_EQ(LogText().rfind("Timeout ", 0), 0u);
+    EXPECT_NE(LogText().find(Origin() + "/broken"), std::string::npos);
     EXPECT_TRUE(prompter.messages.empty());
 }
 
-TEST_F(PageSessionTest, UnresolvableHostLogsTellsAndStopsTheJob)
+TEST_F(PageSessionTest, UnresolvableHostIsLoggedAndReportedTheCallerTellsAndStopsTheJob)
 {
     jobs.code = 4;
     clock.now = 1142327100;
@@ -141,10 +149,24 @@ TEST_F(PageSessionTest, UnresolvableHostLogsTellsAndStopsTheJob)
     std::string entry = FormatTimeoutEntry(clock.now, url);
     entry.insert(entry.size() - 1, "\r");
     EXPECT_EQ(LogText(), entry);
+    EXPECT_EQ(session.LastResult().outcome, EFetchOutcome::ResolveFailed);
+    // The session itself tells nobody; the job decides.
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(jobs.code, 4);
+
+    EXPECT_TRUE(StopJobWhenOffline(session.LastResult(), prompter, jobs));
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].first, "Cannot connect to the internet.\nTry again later");
     EXPECT_EQ(prompter.messages[0].second, EPromptIcon::Stop);
     EXPECT_EQ(jobs.code, 0);
+
+    // Any other failure leaves both alone.
+    jobs.code = 4;
+    CFetchResult refused;
+    refused.outcome = EFetchOutcome::ConnectFailed;
+    EXPECT_FALSE(StopJobWhenOffline(refused, prompter, jobs));
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(jobs.code, 4);
 }
 
 TEST_F(PageSessionTest, ReadDropsCarriageReturnsAndCutsToTheBuffer)

@@ -22,13 +22,13 @@ struct UpdateCheckTest : ::testing::Test
     CFakeWaker waker;
     CFakeClock clock;
     CFakeWaitCursor cursor;
-    CPageSessionServices services{log, prompter, jobs, waker, clock};
+    CPageSessionServices services{log, waker, clock};
     CSettings settings;
     int pumped = 0;
 
     void Check()
     {
-        CheckForUpdate(services, settings, prompter, cursor, [this] {
+        CheckForUpdate(services, settings, prompter, jobs, cursor, [this] {
             ++pumped;
             EXPECT_EQ(cursor.depth, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

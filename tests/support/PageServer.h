@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,10 +17,26 @@ struct CPageRequest
     std::string path;
     httplib::Params params; // the query, decoded
     std::string userAgent;
+    std::string target; // as on the request line: absolute when it came through as a proxy's request
+    httplib::Headers headers;
 
     // The first value of a query parameter, "" if there is none.
     std::string Param(const std::string& name) const;
+    std::string Header(const std::string& name) const;
 };
+
+// A throw-away certificate authority and a server certificate it signed for 127.0.0.1, PEM files.
+struct CTestCertificates
+{
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+};
+
+// Made with the openssl command in folder, the files' names starting with name.
+CTestCertificates MakeTestCertificates(const std::string& folder, const std::string& name);
+// Runs a program with its arguments (no shell); true when it ran and ended with 0.
+bool RunProgram(const std::vector<std::string>& argv);
 
 // An HTTP server of one test's own on 127.0.0.1 (port 0, no Nagle delay), running from construction to
 // destruction. It answers GET with the page given for the exact path, or hands the request to a handler,
@@ -30,12 +47,16 @@ public:
     using CHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     CPageServer();
+    // HTTPS with the given server certificate.
+    explicit CPageServer(const CTestCertificates& tls);
     ~CPageServer();
     CPageServer(const CPageServer&) = delete;
     CPageServer& operator=(const CPageServer&) = delete;
 
     // "127.0.0.1:PORT", as the program's settings name a host.
     std::string Host() const;
+    // "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT".
+    std::string Origin() const;
     // A host on a port where nothing listens any more.
     static std::string ClosedHost();
 
@@ -52,9 +73,11 @@ public:
     std::string LastUserAgent();
 
 private:
+    void Start();
     void Answer(const httplib::Request& request, httplib::Response& response);
 
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    bool m_tls = false;
     int m_port = 0;
     std::thread m_thread;
     std::mutex m_mutex;

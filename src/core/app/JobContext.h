@@ -36,15 +36,5 @@ struct CJobContext
     CPolitenessGate* gate = nullptr;     // the program's one gate; null: a job keeps a gate of its own
     CStoreHealth* storeHealth = nullptr; // null: every store is tried
 
-    CPageSessionServices SessionServices() const
-    {
-        return {log,
-                prompter,
-                jobs,
-                waker,
-                clock,
-                settings.connectTimeoutSeconds,
-                settings.lowSpeedTimeoutSeconds,
-                settings.transferTimeoutSeconds};
-    }
+    CPageSessionServices SessionServices() const { return SessionServicesFor(settings, log, waker, clock); }
 };

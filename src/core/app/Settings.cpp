@@ -1,10 +1,10 @@
 #include "core/app/Settings.h"
 
-#include <cctype>
-
+#include "core/Version.h"
 #include "core/ports/IProfile.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 const char* const kSection = "Settings";
@@ -39,6 +39,12 @@ std::string WithBusyTimeout(const std::string& connectionTemplate)
     return result + "Timeout=1;";
 }
 
+std::string DefaultFeedUserAgent(const std::string& contact)
+{
+    std::string agent = std::string("Tallyvane/") + TALLYVANE_VERSION;
+    return contact.empty() ? agent : agent + " (+" + contact + ")";
+}
+
 CSettings LoadSettings(IProfile& profile)
 {
     CSettings defaults;
@@ -59,5 +65,23 @@ CSettings LoadSettings(IProfile& profile)
     s.restoreTodaysHeadlines = profile.GetInt(kSection, "RestoreTodaysHeadlines", 1) != 0;
     s.feedMaxAgeHours = Seconds(profile, "FeedMaxAgeHours", defaults.feedMaxAgeHours);
     s.mainListMaxRows = std::max(0, profile.GetInt(kSection, "MainListMaxRows", defaults.mainListMaxRows));
+    s.caFile = Text(profile, "CaFile", defaults.caFile);
+    s.proxy = Text(profile, "Proxy", defaults.proxy);
+    s.contact = Text(profile, "Contact", defaults.contact);
+    s.feedUserAgent = Text(profile, "FeedUserAgent", "");
+    if (s.feedUserAgent.empty()) {
+        s.feedUserAgent = DefaultFeedUserAgent(s.contact);
+    }
     return s;
+}
+
+CPageSessionServices SessionServicesFor(const CSettings& settings, CLogFile& log, IWaker& waker, const IClock& clock)
+{
+    CPageSessionServices services{log, waker, clock};
+    services.connectTimeoutSeconds = settings.connectTimeoutSeconds;
+    services.lowSpeedTimeoutSeconds = settings.lowSpeedTimeoutSeconds;
+    services.transferTimeoutSeconds = settings.transferTimeoutSeconds;
+    services.caFile = settings.caFile;
+    services.proxy = settings.proxy;
+    return services;
 }

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "core/web/PageSession.h"
+
 class IProfile;
+
+// "Tallyvane/<version> (+<contact>)", or "Tallyvane/<version>" without a contact.
+std::string DefaultFeedUserAgent(const std::string& contact);
 
 // Settings the original program kept as constants: hosts, addresses, the database password, time-outs.
 // They live in the profile section "Settings"; the defaults point at the local finance site.
@@ -27,9 +32,19 @@ struct CSettings
     // A feed item published longer ago than this when first seen is stored as seen, neither shown nor alerted.
     long feedMaxAgeHours = 24;
     int mainListMaxRows = 5000; // older rows leave the main list (never NEWS or History); 0: no bound
+    // Trusted beside the system's CA certificates when not empty.
+    std::string caFile;
+    // Overrides http_proxy, https_proxy and no_proxy when not empty ("http://host:port").
+    std::string proxy;
+    // Named in the feeds' user agent, as feed providers ask for (an address or a web page).
+    std::string contact;
+    std::string feedUserAgent = DefaultFeedUserAgent("");
 };
 
 CSettings LoadSettings(IProfile& profile);
 
 // A SQLite connection template saved without a Timeout= gets the short one; others are left as they are.
 std::string WithBusyTimeout(const std::string& connectionTemplate);
+
+// What a page session takes from the settings, with the ports it reports to.
+CPageSessionServices SessionServicesFor(const CSettings& settings, CLogFile& log, IWaker& waker, const IClock& clock);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app/JobContext.h"
+#include "core/app/NoConnection.h"
 #include "core/web/PageSession.h"
 
 CDirectoryPage::CDirectoryPage(CJobContext& context, std::size_t capacity) : m_context(context), m_capacity(capacity) {}
@@ -45,7 +46,11 @@ CDirectoryPage::EFetch CDirectoryPage::Fetch(const std::string& url)
     if (!m_session->FetchFinished()) {
         return EFetch::Pending;
     }
-    return m_session->EndFetch() ? EFetch::Succeeded : EFetch::Failed;
+    if (m_session->EndFetch()) {
+        return EFetch::Succeeded;
+    }
+    StopJobWhenOffline(m_session->LastResult(), m_context.prompter, m_context.jobs);
+    return EFetch::Failed;
 }
 
 bool CDirectoryPage::WaitingForTransfer() const

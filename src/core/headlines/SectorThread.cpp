@@ -4,6 +4,7 @@
 
 #include "core/app/JobCodes.h"
 #include "core/app/JobContext.h"
+#include "core/app/NoConnection.h"
 #include "core/headlines/SectorNames.h"
 #include "core/storage/Statements.h"
 #include "core/web/PageSession.h"
@@ -197,6 +198,8 @@ void CSectorThread::RequestPage()
     // A failed request leaves the state at Request: the next step asks for the next page.
     if (m_session->EndFetch()) {
         m_state = EHeadlineState::ReadPage;
+    } else {
+        StopJobWhenOffline(m_session->LastResult(), m_context.prompter, m_context.jobs);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Version.h"
+#include "core/app/NoConnection.h"
 #include "core/app/Settings.h"
 #include "core/ports/IPrompter.h"
 #include "core/ports/IWaitCursor.h"
@@ -32,7 +33,7 @@ bool EqualNoCase(const std::string& a, const std::string& b)
 } // namespace
 
 void CheckForUpdate(const CPageSessionServices& services, const CSettings& settings, IPrompter& prompter,
-                    IWaitCursor& waitCursor, const std::function<void()>& pumpEvents)
+                    IJobControl& jobs, IWaitCursor& waitCursor, const std::function<void()>& pumpEvents)
 {
     CWaitCursorScope wait(waitCursor);
     CPageSession session("Checking Corbanek for updated version.", services);
@@ -42,6 +43,7 @@ void CheckForUpdate(const CPageSessionServices& services, const CSettings& setti
         pumpEvents();
     }
     if (!session.EndFetch()) {
+        StopJobWhenOffline(session.LastResult(), prompter, jobs);
         prompter.Message("Server not available. Please try again later.", EPromptIcon::Information);
         return;
     }

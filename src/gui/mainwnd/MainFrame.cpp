@@ -646,17 +646,11 @@ void CMainFrame::OnWindowNew()
 void CMainFrame::OnCheckForUpdate()
 {
     const CSettings& settings = m_services.settings;
-    CPageSessionServices session{m_services.log,
-                                 m_services.prompter,
-                                 m_services.jobs,
-                                 m_services.waker,
-                                 m_services.clock,
-                                 settings.connectTimeoutSeconds,
-                                 settings.lowSpeedTimeoutSeconds,
-                                 settings.transferTimeoutSeconds};
+    const CPageSessionServices session =
+        SessionServicesFor(settings, m_services.log, m_services.waker, m_services.clock);
     // The window keeps painting while the page is on its way; clicks and keys wait. Each pump waits up to 10 ms
     // for events instead of spinning.
-    CheckForUpdate(session, settings, m_services.prompter, m_services.waitCursor, [] {
+    CheckForUpdate(session, settings, m_services.prompter, m_services.jobs, m_services.waitCursor, [] {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
