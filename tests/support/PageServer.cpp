@@ -1,5 +1,6 @@
 #include "PageServer.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -28,8 +29,15 @@ bool RunProgram(const std::vector<std::string>& argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
+    // Its chatter would only bury the test's own output.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+    const int spawned = posix_spawnp(&pid, args[0], &quiet, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
         return false;
     }
     int status = 0;
@@ -184,8 +192,8 @@ void CPageServer::Answer(const httplib::Request& request, httplib::Response& res
     CHandler handler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back(
-            {request.path, request.params, request.get_header_value("User-Agent"), request.target, request.headers});
+        m_requests.push_back({request.path, request.params, request.get_header_value("User-Agent"), request.target,
+                              request.headers, request.remote_port});
         auto own = m_handlers.find(request.path);
         if (own != m_handlers.end()) {
             handler = own->second;

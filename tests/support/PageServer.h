@@ -19,6 +19,7 @@ struct CPageRequest
     std::string userAgent;
     std::string target; // as on the request line: absolute when it came through as a proxy's request
     httplib::Headers headers;
+    int remotePort = 0; // one per connection
 
     // The first value of a query parameter, "" if there is none.
     std::string Param(const std::string& name) const;
