@@ -17,6 +17,7 @@ struct CFakeEasy
     void* writeData = nullptr;
     curl_write_callback header = nullptr;
     void* headerData = nullptr;
+    std::string url;
 };
 std::string g_body;
 } // namespace
@@ -63,6 +64,9 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
     case CURLOPT_HEADERDATA:
         easy->headerData = va_arg(args, void*);
         break;
+    case CURLOPT_URL:
+        easy->url = va_arg(args, const char*);
+        break;
     default:
         break;
     }
@@ -90,6 +94,28 @@ CURLcode curl_easy_perform(CURL* handle)
         at += piece;
     }
     return CURLE_OK;
+}
+
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...)
+{
+    auto* easy = reinterpret_cast<CFakeEasy*>(handle);
+    va_list args;
+    va_start(args, info);
+    if (info == CURLINFO_RESPONSE_CODE) {
+        *va_arg(args, long*) = 200;
+    } else if (info == CURLINFO_EFFECTIVE_URL) {
+        *va_arg(args, const char**) = easy->url.c_str();
+    }
+    va_end(args);
+    return CURLE_OK;
+}
+#pragma clang diagnostic pop
+
+const char* curl_easy_strerror(CURLcode)
+{
+    return "fake transfer failed";
 }
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text)
