@@ -79,3 +79,19 @@ TEST(HeadlineSource, SavedListReadsBackInOrder)
     EXPECT_TRUE(stored[0] == mine[0]);
     EXPECT_TRUE(stored[1] == mine[1]);
 }
+
+TEST(HeadlineSource, FeedAgentFollowsTheContactUnlessTheSettingsNameTheirOwn)
+{
+    CSettings settings;
+    ApplyContact(settings, "ops@example.test");
+    EXPECT_EQ(settings.contact, "ops@example.test");
+    EXPECT_EQ(settings.feedUserAgent, DefaultFeedUserAgent("ops@example.test"));
+    EXPECT_NE(settings.feedUserAgent.find("(+ops@example.test)"), std::string::npos);
+    ApplyContact(settings, "");
+    EXPECT_EQ(settings.feedUserAgent, DefaultFeedUserAgent(""));
+
+    settings.feedUserAgent = "MyAgent/2";
+    ApplyContact(settings, "other@example.test");
+    EXPECT_EQ(settings.contact, "other@example.test");
+    EXPECT_EQ(settings.feedUserAgent, "MyAgent/2");
+}

@@ -94,6 +94,10 @@ private slots:
     void editDialogOffersOkOnlyForANameAndAWebTemplate_data();
     void editDialogOffersOkOnlyForANameAndAWebTemplate();
     void cancelChangesNothing();
+    void tryTellsWhatThePageGave_data();
+    void tryTellsWhatThePageGave();
+    void tryKeepsTheWindowResponsiveAndCanBeLeft();
+    void screenshot();
 };
 
 void HeadlineSourcesDlgTest::listShowsTheSourcesWithTheirSwitches()
@@ -179,6 +183,7 @@ void HeadlineSourcesDlgTest::addEditRemoveAndOkSave()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(SameList(LoadHeadlineSources(f.db), expected));
     QCOMPARE(f.services.profile.GetString("Settings", "Contact", "none"), std::string("ops@example.test"));
+    QCOMPARE(f.contacts, std::vector<std::string>{"ops@example.test"});
 
     // Shown again as saved.
     CHeadlineSourcesDlg again(f.services);
@@ -235,6 +240,128 @@ void HeadlineSourcesDlgTest::cancelChangesNothing()
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(SameList(LoadHeadlineSources(f.db), DefaultHeadlineSources()));
     QCOMPARE(f.services.profile.GetString("Settings", "Contact", ""), std::string("kept@example.test"));
+    QVERIFY(f.contacts.empty());
+}
+
+void HeadlineSourcesDlgTest::tryTellsWhatThePageGave_data()
+{
+    QTest::addColumn<int>("row"); // 0 quote page, 1 bundled RSS
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("expected"); // {url} is the address asked for
+    // clang-format off
+    QTest::newRow("three items")       << 1 << "ibm"    << "Read 3 items from {url}";
+    QTest::newRow("HTTP 503")          << 1 << "FAIL"   << "HTTP 503 from {url}";
+    QTest::newRow("HTTP 404")          << 1 << "NONE"   << "HTTP 404 from {url}";
+    QTest::newRow("cut off")           << 1 << "CUT"    << "Read 1 item from {url}, then: XML error at line 4";
+    QTest::newRow("not a feed")        << 1 << "HTML"   << "Read 0 items from {url}, then: not an RSS feed";
+    QTest::newRow("time-out")          << 1 << "STALL"  << "Timed out asking {url}";
+    QTest::newRow("nothing listening") << 1 << "CLOSED" << "Cannot connect to {url}";
+    QTest::newRow("quote page")        << 0 << "IBM"    << "Read 3 items from {url}";
+    // clang-format on
+}
+
+void HeadlineSourcesDlgTest::tryTellsWhatThePageGave()
+{
+    QFETCH(int, row);
+    QFETCH(QString, symbol);
+    QFETCH(QString, expected);
+    CPageServer server;
+    server.Serve("/rss/IBM", kRss);
+    server.Serve("/rss/CUT", kTruncatedRss);
+    server.Serve("/rss/HTML", "<html><body>no feed</body></html>");
+    server.Handle("/rss/FAIL", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 503;
+        response.set_content("busy", "text/plain");
+    });
+    server.Handle("/rss/STALL", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        response.set_content(kRss, "application/rss+xml");
+    });
+    server.Serve("/q", ReadFile(std::string(TALLYVANE_FIXTURES) + "/quotes/ibm.html"));
+    CGuiFixture f;
+    f.settings.quoteHost = symbol == "CLOSED" ? CPageServer::ClosedHost() : server.Host();
+    f.settings.transferTimeoutSeconds = 1;
+    f.services.profile.SetString("Settings", "Contact", "ops@example.test");
+    CHeadlineSourcesDlg dialog(f.services);
+    Show(dialog);
+    const CSourcesView v = Find(dialog);
+    v.list->setCurrentRow(row);
+    v.symbol->setText(symbol);
+    v.tryButton->click();
+    const QString url =
+        QString::fromStdString(ExpandSourceUrl(DefaultHeadlineSources()[static_cast<std::size_t>(row)].urlTemplate,
+                                               symbol.toStdString(), f.settings.quoteHost));
+    expected.replace("{url}", url);
+    QTRY_VERIFY(!dialog.TryRunning());
+    QVERIFY2(v.result->text().startsWith(expected), qPrintable(v.result->text()));
+    QVERIFY(v.tryButton->isEnabled());
+    if (row == 1 && symbol != "CLOSED") {
+        // A feed is asked for as a Run asks: named with the contact, nothing stored or shown.
+        QVERIFY(server.LastUserAgent().find("(+ops@example.test)") != std::string::npos);
+    }
+    QCOMPARE(f.guiLists.MainList(), nullptr);
+    QVERIFY(SameList(LoadHeadlineSources(f.db), DefaultHeadlineSources()));
+}
+
+void HeadlineSourcesDlgTest::tryKeepsTheWindowResponsiveAndCanBeLeft()
+{
+    CPageServer server;
+    std::atomic<bool> release{false};
+    server.Handle("/rss/SLOW", [&](const httplib::Request&, httplib::Response& response) {
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        response.set_content(kRss, "application/rss+xml");
+    });
+    CGuiFixture f;
+    f.settings.quoteHost = server.Host();
+    {
+        CHeadlineSourcesDlg dialog(f.services);
+        Show(dialog);
+        const CSourcesView v = Find(dialog);
+        v.list->setCurrentRow(1);
+        v.symbol->setText("SLOW");
+        v.tryButton->click();
+        QTRY_COMPARE(server.Paths().size(), size_t(1));
+        // The answer is held back, and the window still takes input meanwhile.
+        QVERIFY(dialog.TryRunning());
+        QVERIFY(!v.tryButton->isEnabled());
+        QVERIFY(v.result->text().startsWith("Trying http://" + QString::fromStdString(server.Host())));
+        v.list->setCurrentRow(3);
+        QTest::keyClicks(v.contact, "me");
+        QCOMPARE(v.contact->text(), QString("me"));
+        release = true;
+        QTRY_VERIFY(!dialog.TryRunning());
+        QVERIFY(v.result->text().startsWith("Read 3 items"));
+
+        // Left with Cancel while a second try waits: the dialog goes at once.
+        release = false;
+        v.list->setCurrentRow(1);
+        v.tryButton->click();
+        QTRY_COMPARE(server.Paths().size(), size_t(2));
+        v.cancel->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    release = true;
+    QVERIFY(SameList(LoadHeadlineSources(f.db), DefaultHeadlineSources()));
+}
+
+void HeadlineSourcesDlgTest::screenshot()
+{
+    CPageServer server;
+    server.Serve("/rss/IBM", kRss);
+    CGuiFixture f;
+    f.settings.quoteHost = server.Host();
+    CHeadlineSourcesDlg dialog(f.services);
+    Show(dialog);
+    const CSourcesView v = Find(dialog);
+    v.list->setCurrentRow(1);
+    v.list->item(1)->setCheckState(Qt::Checked);
+    v.symbol->setText("IBM");
+    v.contact->setText("ops@example.test");
+    v.tryButton->click();
+    QTRY_VERIFY(!dialog.TryRunning());
+    QVERIFY(dialog.grab().save("/tmp/dlg-headlinesources.png"));
 }
 
 QTEST_MAIN(HeadlineSourcesDlgTest)

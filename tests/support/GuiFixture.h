@@ -17,6 +17,7 @@ struct CGuiFixture : CCoreFixture
     std::vector<int> posted;           // thread messages posted
     std::vector<std::string> articles; // addresses given to the web window
     std::vector<std::pair<bool, int>> alertSettings;
+    std::vector<std::string> contacts; // given by the Headline Sources dialog
     CGuiServices services{db,
                           qtProfile,
                           prompter,
@@ -30,5 +31,6 @@ struct CGuiFixture : CCoreFixture
                           clock,
                           [this](int message) { posted.push_back(message); },
                           [this](const std::string& url) { articles.push_back(url); },
-                          [this](bool on, int interval) { alertSettings.emplace_back(on, interval); }};
+                          [this](bool on, int interval) { alertSettings.emplace_back(on, interval); },
+                          [this](const std::string& contact) { contacts.push_back(contact); }};
 };

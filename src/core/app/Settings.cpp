@@ -75,6 +75,14 @@ CSettings LoadSettings(IProfile& profile)
     return s;
 }
 
+void ApplyContact(CSettings& settings, const std::string& contact)
+{
+    if (settings.feedUserAgent == DefaultFeedUserAgent(settings.contact)) {
+        settings.feedUserAgent = DefaultFeedUserAgent(contact);
+    }
+    settings.contact = contact;
+}
+
 CPageSessionServices SessionServicesFor(const CSettings& settings, CLogFile& log, IWaker& waker, const IClock& clock)
 {
     CPageSessionServices services{log, waker, clock};

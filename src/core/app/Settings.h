@@ -46,5 +46,8 @@ CSettings LoadSettings(IProfile& profile);
 // A SQLite connection template saved without a Timeout= gets the short one; others are left as they are.
 std::string WithBusyTimeout(const std::string& connectionTemplate);
 
+// A new contact; the feeds' agent follows it unless the settings name an agent of their own.
+void ApplyContact(CSettings& settings, const std::string& contact);
+
 // What a page session takes from the settings, with the ports it reports to.
 CPageSessionServices SessionServicesFor(const CSettings& settings, CLogFile& log, IWaker& waker, const IClock& clock);

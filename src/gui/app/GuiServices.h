@@ -36,4 +36,6 @@ struct CGuiServices
     std::function<void(const std::string& url)> openArticle;
     // The in-memory alert switch and interval, changed by the Notification dialog.
     std::function<void(bool on, int intervalSeconds)> setAlertSound;
+    // The contact the feeds' user agent names, changed by the Headline Sources dialog.
+    std::function<void(const std::string& contact)> setContact;
 };

@@ -120,7 +120,8 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
                          m_frame->OpenArticle(url);
                      }
                  },
-                 [this](bool on, int interval) { m_scheduler.SetAlertSound(on, interval); }}
+                 [this](bool on, int interval) { m_scheduler.SetAlertSound(on, interval); },
+                 [this](const std::string& contact) { ApplyContact(m_settings, contact); }}
 {
     m_context.gate = m_gate.get();
     m_driver = std::make_unique<CIdleDriver>(m_scheduler, m_sound, m_lists);

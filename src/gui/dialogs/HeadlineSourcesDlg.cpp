@@ -1,11 +1,12 @@
 #include "gui/dialogs/HeadlineSourcesDlg.h"
-#include "gui/platform/TextCodec.h"
 
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/headlines/SourceTrial.h"
+#include "core/ports/IWaker.h"
 #include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
@@ -37,12 +38,28 @@ QString IntervalText(int seconds)
 }
 } // namespace
 
+// Wakes the dialog on its own thread when the trial's transfer ends; called from the session's worker.
+class CHeadlineSourcesDlg::CTrialWaker : public IWaker
+{
+public:
+    explicit CTrialWaker(CHeadlineSourcesDlg* dialog) : m_dialog(dialog) {}
+    void Wake() override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [dialog = m_dialog] { dialog->OnTrialWoken(); }, Qt::QueuedConnection);
+    }
+
+private:
+    CHeadlineSourcesDlg* m_dialog;
+};
+
 CHeadlineSourcesDlg::CHeadlineSourcesDlg(CGuiServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::CHeadlineSourcesDlg>()),
-      m_sources(LoadHeadlineSources(services.db))
+      m_sources(LoadHeadlineSources(services.db)), m_waker(std::make_unique<CTrialWaker>(this))
 {
     m_ui->setupUi(this);
-    m_ui->contactEdit->setText(DecodeStoredText(m_services.profile.GetString(kSettingsSection, kContactValue, "")));
+    m_ui->contactEdit->setText(
+        DecodeStoredText(m_services.profile.GetString(kSettingsSection, kContactValue, m_services.settings.contact)));
 
     connect(m_ui->sourceList, &QListWidget::itemChanged, this, &CHeadlineSourcesDlg::OnItemChanged);
     connect(m_ui->sourceList, &QListWidget::currentRowChanged, this, &CHeadlineSourcesDlg::ShowDetail);
@@ -50,7 +67,8 @@ CHeadlineSourcesDlg::CHeadlineSourcesDlg(CGuiServices& services, QWidget* parent
     connect(m_ui->addButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnAdd);
     connect(m_ui->editButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnEdit);
     connect(m_ui->removeButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnRemove);
-    m_ui->tryGroup->hide();
+    connect(m_ui->tryButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnTry);
+    connect(m_ui->symbolEdit, &QLineEdit::returnPressed, this, &CHeadlineSourcesDlg::OnTry);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::reject);
 
@@ -60,6 +78,11 @@ CHeadlineSourcesDlg::CHeadlineSourcesDlg(CGuiServices& services, QWidget* parent
 }
 
 CHeadlineSourcesDlg::~CHeadlineSourcesDlg() = default;
+
+bool CHeadlineSourcesDlg::TryRunning() const
+{
+    return m_trial && m_trial->Pending();
+}
 
 void CHeadlineSourcesDlg::FillList(int current)
 {
@@ -82,6 +105,7 @@ void CHeadlineSourcesDlg::ShowDetail()
     const bool chosen = row >= 0 && row < static_cast<int>(m_sources.size());
     m_ui->editButton->setEnabled(chosen);
     m_ui->removeButton->setEnabled(chosen);
+    m_ui->tryButton->setEnabled(chosen && !TryRunning());
     if (!chosen) {
         m_ui->detailLabel->clear();
         return;
@@ -138,6 +162,40 @@ void CHeadlineSourcesDlg::OnRemove()
     FillList(std::min(row, static_cast<int>(m_sources.size()) - 1));
 }
 
+void CHeadlineSourcesDlg::OnTry()
+{
+    const int row = m_ui->sourceList->currentRow();
+    if (TryRunning() || row < 0 || row >= static_cast<int>(m_sources.size())) {
+        return;
+    }
+    const std::string symbol = EncodeStoredText(m_ui->symbolEdit->text().trimmed());
+    if (symbol.empty()) {
+        m_ui->tryResultLabel->setText("Type a symbol to try the source with.");
+        return;
+    }
+    // With the contact as typed, as the next Run would ask.
+    CSettings settings = m_services.settings;
+    ApplyContact(settings, EncodeStoredText(CleanContact(m_ui->contactEdit->text())));
+    m_trial = std::make_unique<CSourceTrial>(SessionServicesFor(settings, m_services.log, *m_waker, m_services.clock),
+                                             settings.feedUserAgent);
+    m_trial->Begin(m_sources[static_cast<std::size_t>(row)], symbol, settings.quoteHost);
+    m_ui->tryButton->setEnabled(false);
+    m_ui->tryResultLabel->setText("Trying " +
+                                  DecodeStoredText(ExpandSourceUrl(m_sources[static_cast<std::size_t>(row)].urlTemplate,
+                                                                   symbol, settings.quoteHost)) +
+                                  " ...");
+}
+
+void CHeadlineSourcesDlg::OnTrialWoken()
+{
+    if (!m_trial || !m_trial->Finished()) {
+        return;
+    }
+    const CTrialResult result = m_trial->End(static_cast<std::int64_t>(m_services.clock.Now()));
+    m_ui->tryResultLabel->setText(DecodeStoredText(result.text));
+    ShowDetail();
+}
+
 void CHeadlineSourcesDlg::accept()
 {
     if (!SaveHeadlineSources(m_services.db, m_sources)) {
@@ -146,6 +204,9 @@ void CHeadlineSourcesDlg::accept()
     }
     const std::string contact = EncodeStoredText(CleanContact(m_ui->contactEdit->text()));
     m_services.profile.SetString(kSettingsSection, kContactValue, contact);
+    if (m_services.setContact) {
+        m_services.setContact(contact);
+    }
     QDialog::accept();
 }
 
