@@ -287,7 +287,12 @@ void HeadlineSourcesDlgTest::tryTellsWhatThePageGave()
     const CSourcesView v = Find(dialog);
     v.list->setCurrentRow(row);
     v.symbol->setText(symbol);
-    v.tryButton->click();
+    // Enter in the symbol box tries, and leaves the dialog open.
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    v.symbol->setFocus();
+    QTest::keyClick(v.symbol, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
     const QString url =
         QString::fromStdString(ExpandSourceUrl(DefaultHeadlineSources()[static_cast<std::size_t>(row)].urlTemplate,
                                                symbol.toStdString(), f.settings.quoteHost));

@@ -1,5 +1,6 @@
 #include "gui/dialogs/HeadlineSourcesDlg.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -68,7 +69,6 @@ CHeadlineSourcesDlg::CHeadlineSourcesDlg(CGuiServices& services, QWidget* parent
     connect(m_ui->editButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnEdit);
     connect(m_ui->removeButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnRemove);
     connect(m_ui->tryButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::OnTry);
-    connect(m_ui->symbolEdit, &QLineEdit::returnPressed, this, &CHeadlineSourcesDlg::OnTry);
     connect(m_ui->okButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::accept);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &CHeadlineSourcesDlg::reject);
 
@@ -179,6 +179,9 @@ void CHeadlineSourcesDlg::OnTry()
     m_trial = std::make_unique<CSourceTrial>(SessionServicesFor(settings, m_services.log, *m_waker, m_services.clock),
                                              settings.feedUserAgent);
     m_trial->Begin(m_sources[static_cast<std::size_t>(row)], symbol, settings.quoteHost);
+    if (m_ui->tryButton->hasFocus()) {
+        m_ui->symbolEdit->setFocus(); // a disabled button would hand its focus on to the contact
+    }
     m_ui->tryButton->setEnabled(false);
     m_ui->tryResultLabel->setText("Trying " +
                                   DecodeStoredText(ExpandSourceUrl(m_sources[static_cast<std::size_t>(row)].urlTemplate,
@@ -208,6 +211,16 @@ void CHeadlineSourcesDlg::accept()
         m_services.setContact(contact);
     }
     QDialog::accept();
+}
+
+// Enter in the symbol box tries the source instead of pressing OK.
+void CHeadlineSourcesDlg::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_ui->symbolEdit->hasFocus()) {
+        OnTry();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CHeadlineSourcesDlg::paintEvent(QPaintEvent*)
