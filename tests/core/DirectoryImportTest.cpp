@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "CoreFixture.h"
 #include "core/directory/DirectoryImport.h"
 
@@ -158,4 +160,31 @@ TEST(CustomListFile, ImportAndExportRoundTrip)
     EXPECT_EQ(CustomListText(f.db), "ZZZ\n");
     ASSERT_TRUE(StoreCustomList(f.db, back, true, error));
     EXPECT_EQ(CustomListText(f.db), "AAPL\nABCDEFGHIJKLMNO\nIBM\nMSFT\n");
+}
+
+TEST(DirectoryImport, TwoRebuildsAtOnceLeaveOneSetOfRows)
+{
+    CCoreFixture one;
+    CLogFile log{one.dir.File("other.log")};
+    CDbConnection otherPrimary{log, one.store.connection, ""};
+    CDbConnection otherSecondary{log, one.store.connection, ""};
+    ASSERT_TRUE(otherPrimary.Connect(one.dbPath) && otherSecondary.Connect(one.dbPath));
+    CDatabase other{otherPrimary, otherSecondary};
+    std::string csv = "Symbol,Name,Sector,Industry\n";
+    for (int i = 0; i < 300; ++i) {
+        csv += "S" + std::to_string(i) + ",Name,Tech,Soft\n"; // enough rows for the two rebuilds to overlap
+    }
+    CDirectoryFile file = ReadDirectoryFile(csv);
+    CDirectoryImport records = DirectoryRecords(file, file.columns);
+    auto rebuild = [&records](CDatabase* db) {
+        for (int i = 0; i < 5; ++i) {
+            std::string error;
+            StoreDirectory(*db, records, error); // on a file the other's write lock may refuse one: no matter
+        }
+    };
+    std::thread first(rebuild, &one.db);
+    std::thread second(rebuild, &other);
+    first.join();
+    second.join();
+    EXPECT_EQ(StoredDirectory(one.db).size(), 300u);
 }

@@ -184,7 +184,9 @@ CDirectoryImport DirectoryRecords(const CDirectoryFile& file, const CImportColum
 bool StoreDirectory(CDatabase& db, const CDirectoryImport& import, std::string& error)
 {
     return InOneTransaction(db, error, [&](CDbConnection& connection) {
-        if (!Run(connection, Sql::kSecuritiesDeleteAll, {}, error) ||
+        if (!connection.LockForRebuild("MarketGuide") || !connection.LockForRebuild("MarketGuideIndustries") ||
+            !connection.LockForRebuild("MarketGuideSectors") ||
+            !Run(connection, Sql::kSecuritiesDeleteAll, {}, error) ||
             !Run(connection, Sql::kIndustriesDeleteAll, {}, error) ||
             !Run(connection, Sql::kSectorsDeleteAll, {}, error)) {
             return false;

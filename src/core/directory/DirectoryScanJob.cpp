@@ -144,7 +144,9 @@ bool CDirectoryScanJob::Save()
     CDatabase& db = m_context.db;
     CDbConnection& connection = db.On(m_scan.insert);
     CDbTransaction transaction(connection);
-    bool saved = connection.Execute(m_scan.deleteAll.text);
+    const std::string deleteAll = m_scan.deleteAll.text;
+    const std::string table = deleteAll.substr(deleteAll.rfind(' ') + 1);
+    bool saved = connection.LockForRebuild(table) && connection.Execute(deleteAll);
     int count = 0;
     for (CRecordTreeIterator it(m_records); saved && it.IsValid(); it.Next()) {
         const CFieldString& record = *it.Get();

@@ -317,6 +317,11 @@ bool CDbConnection::BeginTransaction()
     return Succeeded(SQLSetConnectOption(m_dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
 }
 
+bool CDbConnection::LockForRebuild(const std::string& table)
+{
+    return !m_onServer || Execute("LOCK TABLE " + table + " IN SHARE ROW EXCLUSIVE MODE");
+}
+
 bool CDbConnection::Commit()
 {
     if (m_dbc == SQL_NULL_HDBC) {

@@ -74,6 +74,10 @@ public:
     bool Fetch();
     // Many inserts in one commit: a row by row commit costs a disk sync per row.
     bool BeginTransaction();
+    // Inside a transaction that empties a table and fills it again: another copy's rebuild of it waits for this
+    // one's commit, so two at once leave one set of rows (a file's write lock does this already). table is a
+    // name of the program's, never outside input.
+    bool LockForRebuild(const std::string& table);
     bool Commit();
     bool Rollback();
 
