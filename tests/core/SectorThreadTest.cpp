@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,11 +17,13 @@
 #include "CoreFixture.h"
 #include "PageServer.h"
 #include "core/app/JobScheduler.h"
+#include "core/headlines/HeadlineSource.h"
 #include "core/headlines/NewsValue.h"
 #include "core/headlines/SectorNames.h"
 #include "core/headlines/SectorThread.h"
 #include "core/headlines/SourceFilter.h"
 #include "core/storage/TableOps.h"
+#include "core/web/PolitenessGate.h"
 
 namespace {
 
@@ -792,6 +797,215 @@ TEST(SectorThread, PhraseOptionsSourceUseAndAlertsOutsideTheWindow)
         // Hidden or not, every headline is stored, so it is not taken as new again.
         EXPECT_EQ(rig.NewsRows(), 3);
     }
+}
+
+// Feeds in the shapes the providers publish, dated relative to the rig's clock.
+std::string Rfc822(std::time_t when)
+{
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return text;
+}
+
+std::string Iso8601(std::time_t when)
+{
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+struct CFeedItem
+{
+    std::string title;
+    std::string link;
+    std::string id;
+    std::time_t published;
+};
+
+std::string Rss(const std::string& channel, const std::vector<CFeedItem>& items)
+{
+    std::string feed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>" + channel +
+                       "</title><link>http://wire.example/</link>\n";
+    for (const CFeedItem& item : items) {
+        feed += "<item><title>" + item.title + "</title><link>" + item.link + "</link><guid isPermaLink=\"false\">" +
+                item.id + "</guid><pubDate>" + Rfc822(item.published) + "</pubDate></item>\n";
+    }
+    return feed + "</channel></rss>\n";
+}
+
+std::string Atom(const std::string& title, const std::vector<CFeedItem>& items)
+{
+    std::string feed =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>" + title +
+        "</title><id>urn:feed</id>\n";
+    for (const CFeedItem& item : items) {
+        feed += "<entry><title>" + item.title + "</title><id>" + item.id + "</id><link href=\"" + item.link +
+                "\"/><updated>" + Iso8601(item.published) + "</updated></entry>\n";
+    }
+    return feed + "</feed>\n";
+}
+
+CHeadlineSource Source(const std::string& name, const std::string& urlTemplate, ESourceKind kind, bool on = true)
+{
+    return {name, urlTemplate, kind, on, 0};
+}
+
+const CHeadlineSource kQuotePage = Source("Quote page", "http://{quotehost}/q?s={symbol}&d=t", ESourceKind::QuotePage);
+const CHeadlineSource kRss = Source("Wire RSS", "http://{quotehost}/rss/{SYMBOL}", ESourceKind::Rss);
+const CHeadlineSource kAtom = Source("Filings", "http://{quotehost}/atom/{symbol_lower}", ESourceKind::Detect);
+
+TEST(SectorThread, OneStoryFromTwoSourcesAlertsOnceAndSourcesAreReadAgainAtRun)
+{
+    CHeadlineRig rig;
+    rig.core.clock.now = 1766052000;
+    const std::time_t now = rig.core.clock.now;
+    rig.AddSecurities("Technology", {"IBM"});
+    AddPhrase(rig.core.db, "Technology", "contract");
+    ASSERT_TRUE(SaveHeadlineSources(rig.core.db, {kQuotePage, kRss, kAtom}));
+    rig.SetPage("ibm", QuotePage({At("IBM wins contract")}));
+    rig.site.Serve("/rss/IBM",
+                   Rss("Wire", {{"IBM wins contract", "http://wire.example/1", "w-1", now - 60},
+                                {"IBM &amp; the &lt;b&gt;cloud&lt;/b&gt;", "ftp://wire.example/2", "w-2", now - 120}}));
+    rig.site.Serve("/atom/ibm", Atom("Filings", {{"IBM wins contract", "http://filings.example/1", "urn:f:1", now},
+                                                 {"IBM files 8-K", "/filings/8k", "urn:f:2", now}}));
+
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return rig.site.Paths().size() == 3 && !rig.Job().WaitingForTransfer() && rig.Job().State() == 5; }));
+    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/q", "/rss/IBM", "/atom/ibm"}));
+    EXPECT_EQ(rig.journal.entries,
+              (std::vector<std::string>{"main IBM IBM wins contract", "notify IBM IBM wins contract", "sound Down.wav",
+                                        "main IBM IBM & the cloud", "main IBM IBM files 8-K"}));
+    const std::vector<CListRow>& rows = rig.lists.main.rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].link, LinkOf("IBM wins contract"));
+    EXPECT_EQ(rows[1].source, "Wire");
+    EXPECT_EQ(rows[1].link, ""); // not http or https
+    EXPECT_EQ(rows[2].source, "Filings");
+    EXPECT_EQ(rows[2].link, "http://" + rig.site.Host() + "/filings/8k");
+    EXPECT_EQ(rig.NewsRows(), 3); // the same story again is not stored again
+
+    // Every item of a feed is checked again at the next visit; nothing is new.
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return rig.site.Paths().size() == 6 && !rig.Job().WaitingForTransfer() && rig.Job().State() == 5; }));
+    EXPECT_EQ(rig.lists.main.rows.size(), 3u);
+
+    // Switched off in the settings: the next Run leaves the source out.
+    ASSERT_TRUE(SaveHeadlineSources(
+        rig.core.db, {kQuotePage, Source("Wire RSS", kRss.urlTemplate, ESourceKind::Rss, false), kAtom}));
+    rig.Job().OnRun();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Paths().size() == 8 && !rig.Job().WaitingForTransfer(); }));
+    const std::vector<std::string> paths = rig.site.Paths();
+    EXPECT_EQ(std::vector<std::string>(paths.begin() + 6, paths.end()), (std::vector<std::string>{"/q", "/atom/ibm"}));
+}
+
+TEST(SectorThread, FeedItemsTooOldAtTheFirstPollAreStoredUnshown)
+{
+    CHeadlineRig rig;
+    rig.core.clock.now = 1766052000;
+    const std::time_t now = rig.core.clock.now;
+    rig.AddSecurities("Custom", {"IBM"});
+    rig.SetPrefsSector("Custom");
+    AddPhrase(rig.core.db, "Custom", "");
+    ASSERT_TRUE(SaveHeadlineSources(rig.core.db, {kRss}));
+    rig.site.Serve("/rss/IBM", Rss("Wire", {{"Filed two days ago", "http://w/1", "w-1", now - 48 * 3600},
+                                            {"An hour ago", "http://w/2", "w-2", now - 3600},
+                                            {"Just over a day ago", "http://w/3", "w-3", now - 24 * 3600 - 1}}));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Paths().size() == 2 && !rig.Job().WaitingForTransfer(); }));
+    EXPECT_EQ(rig.journal.entries,
+              (std::vector<std::string>{"custom IBM An hour ago", "sound Notify.wav", "main IBM An hour ago",
+                                        "notify IBM An hour ago", "sound Down.wav"}));
+    EXPECT_EQ(rig.NewsRows(), 3);
+}
+
+TEST(SectorThread, ConditionalRequestsAndNotModifiedAcrossARestart)
+{
+    CHeadlineRig rig;
+    rig.core.clock.now = 1766052000;
+    rig.AddSecurities("Technology", {"IBM"});
+    ASSERT_TRUE(SaveHeadlineSources(rig.core.db, {kRss}));
+    const std::string feed = Rss("Wire", {{"One story", "http://w/1", "w-1", rig.core.clock.now}});
+    std::mutex mutex;
+    std::vector<std::string> asked; // If-None-Match / If-Modified-Since of each request
+    rig.site.Handle("/rss/IBM", [&](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(request.get_header_value("If-None-Match") + "/" +
+                            request.get_header_value("If-Modified-Since"));
+        }
+        response.set_header("Last-Modified", "Wed, 17 Dec 2025 10:00:00 GMT");
+        if (request.get_header_value("If-None-Match") == "\"v1\"") {
+            response.status = 304;
+            return;
+        }
+        response.set_header("ETag", "\"v1\"");
+        response.set_content(feed, "application/rss+xml");
+    });
+    auto requests = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return asked.size();
+    };
+    ASSERT_TRUE(rig.RunUntil([&] { return requests() == 3 && !rig.Job().WaitingForTransfer(); }));
+    EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM One story"});
+    EXPECT_EQ(rig.counters.pagesRead, 1); // a 304 brings no page
+    EXPECT_EQ(rig.LogCount("Timeout"), 0);
+
+    // A new job on the same database asks conditionally from its first request.
+    rig.job.reset();
+    ASSERT_TRUE(rig.RunUntil([&] { return requests() == 4 && !rig.Job().WaitingForTransfer(); }));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(asked, (std::vector<std::string>{"/", "\"v1\"/Wed, 17 Dec 2025 10:00:00 GMT",
+                                               "\"v1\"/Wed, 17 Dec 2025 10:00:00 GMT",
+                                               "\"v1\"/Wed, 17 Dec 2025 10:00:00 GMT"}));
+    EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM One story"});
+}
+
+TEST(SectorThread, AHostThatAsksForAPauseIsWaitedForWithoutSpinning)
+{
+    CHeadlineRig rig;
+    std::int64_t nowMs = 5000000;
+    CPolitenessGate gate(
+        rig.core.log, [&] { return nowMs; }, [] { return 0.0; });
+    rig.context.gate = &gate;
+    rig.core.clock.now = 1766052000;
+    rig.AddSecurities("Technology", {"IBM", "MSFT"});
+    ASSERT_TRUE(SaveHeadlineSources(rig.core.db, {kRss}));
+    std::atomic<int> answers{0};
+    rig.site.Handle("/rss/IBM", [&](const httplib::Request&, httplib::Response& response) {
+        if (answers++ == 0) {
+            response.status = 429;
+            response.set_header("Retry-After", "120");
+            return;
+        }
+        response.set_content(Rss("Wire", {{"After the pause", "http://w/1", "w-1", 1766052000}}),
+                             "application/rss+xml");
+    });
+    rig.site.Serve("/rss/MSFT", Rss("Wire", {}));
+
+    ASSERT_TRUE(rig.RunUntil([&] { return answers == 1 && !rig.Job().WaitingForTransfer(); }));
+    // The host is paused: after the answer is taken, every request must wait and the job says until when.
+    for (int i = 0; i < 1000; ++i) {
+        rig.Step();
+    }
+    EXPECT_EQ(rig.site.Paths().size(), 1u);
+    EXPECT_EQ(rig.Job().State(), 5);
+    EXPECT_EQ(rig.Job().SleepMs(), 120000);
+    EXPECT_EQ(rig.Job().WaitText().rfind("Waiting for 127.0.0.1 until ", 0), 0u) << rig.Job().WaitText();
+    ASSERT_FALSE(rig.core.status.statusTexts.empty());
+    EXPECT_EQ(rig.core.status.statusTexts.back(), rig.Job().WaitText());
+    nowMs += 60000;
+    EXPECT_EQ(rig.Job().SleepMs(), 60000);
+
+    nowMs += 60000;
+    EXPECT_EQ(rig.Job().SleepMs(), 0);
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.journal.entries.empty(); }));
+    EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM After the pause"});
+    EXPECT_EQ(rig.Job().WaitText(), "");
+    EXPECT_EQ(rig.core.status.statusTexts.back(), "");
+    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/rss/IBM", "/rss/MSFT", "/rss/IBM"}));
 }
 
 TEST(SectorNames, CustomInAnyLetterCase)

@@ -1,13 +1,18 @@
 #include "core/headlines/SectorThread.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/app/JobCodes.h"
 #include "core/app/JobContext.h"
 #include "core/app/NoConnection.h"
+#include "core/headlines/FeedScanner.h"
 #include "core/headlines/SectorNames.h"
 #include "core/storage/Statements.h"
+#include "core/storage/TableOps.h"
 #include "core/web/PageSession.h"
+#include "core/web/PolitenessGate.h"
 
 namespace {
 
@@ -42,11 +47,43 @@ std::string CutTo(std::string text, std::size_t limit)
     return text;
 }
 
+bool IsWebLink(const std::string& link)
+{
+    auto starts = [&](const char* scheme) {
+        const std::size_t n = std::strlen(scheme);
+        return link.size() > n && LowerCase(link.substr(0, n)) == scheme;
+    };
+    return starts("http://") || starts("https://");
+}
+
+constexpr const char* kFeedAccept =
+    "application/rss+xml, application/atom+xml, application/xml;q=0.9, text/xml;q=0.9, */*;q=0.8";
+
 } // namespace
 
 CSectorThread::CSectorThread(CJobContext& context, CHeadlineCounters& counters)
     : m_context(context), m_counters(counters), m_store(context.db)
 {
+}
+
+CPolitenessGate& CSectorThread::Gate()
+{
+    if (m_context.gate) {
+        return *m_context.gate;
+    }
+    if (!m_ownGate) {
+        m_ownGate = MakeSystemGate(m_context.log);
+    }
+    return *m_ownGate;
+}
+
+std::int64_t CSectorThread::SleepMs() const
+{
+    if (m_state != EHeadlineState::Request || m_sleepUntilMs == 0 || (m_session && m_session->FetchPending())) {
+        return 0;
+    }
+    const CPolitenessGate* gate = m_context.gate ? m_context.gate : m_ownGate.get();
+    return gate ? std::max<std::int64_t>(0, m_sleepUntilMs - gate->NowMs()) : 0;
 }
 
 CSectorThread::~CSectorThread() = default;
@@ -87,6 +124,12 @@ void CSectorThread::Step()
         break;
     case EHeadlineState::ScanQuotePage:
         ScanQuotePage();
+        break;
+    case EHeadlineState::ScanFeed:
+        ScanFeed();
+        break;
+    case EHeadlineState::NextFeedItem:
+        NextFeedItem();
         break;
     case EHeadlineState::NewsValue:
         ComputeNewsValue();
@@ -140,6 +183,8 @@ void CSectorThread::LoadSecurities()
         m_securities = m_context.db.ReadTexts(Sql::kSecuritiesOfSector, {m_sector}, 4, Sql::kSymbolCapacity);
     }
     m_securityCursor = 0;
+    m_symbol.clear();
+    m_sourceCursor = 0;
     if (!m_securities.empty()) {
         m_state = EHeadlineState::LoadPhrases;
         return;
@@ -168,8 +213,32 @@ void CSectorThread::LoadSources()
 {
     m_providers = CSourceFilter(ReadSourceUse(m_context.profile),
                                 m_context.db.ReadTexts(Sql::kSourcesForJob, {}, 1, Sql::kSourceCapacity));
-    m_headlineSources = {DefaultHeadlineSources().front()};
-    m_state = EHeadlineState::Request;
+    ReadSources();
+}
+
+void CSectorThread::ReadSources()
+{
+    m_readSourcesAgain = false;
+    m_headlineSources.clear();
+    for (const CHeadlineSource& source : LoadHeadlineSources(m_context.db)) {
+        if (source.enabled) {
+            m_headlineSources.push_back(source);
+        }
+    }
+    m_source = nullptr;
+    m_sourceCursor = 0;
+    if (!m_headlineSources.empty()) {
+        m_state = EHeadlineState::Request;
+        return;
+    }
+    m_context.prompter.Message("Cannot Proceed. No headline source is switched on.", EPromptIcon::Stop);
+    m_state = EHeadlineState::SetUp;
+    m_context.jobs.SetJobCode(kJobNone);
+}
+
+std::int64_t CSectorThread::SameUrlMinimumMs() const
+{
+    return m_source ? static_cast<std::int64_t>(m_source->minIntervalSeconds) * 1000 : 0;
 }
 
 void CSectorThread::RequestPage()
@@ -179,28 +248,116 @@ void CSectorThread::RequestPage()
             m_state = EHeadlineState::SetUp;
             return;
         }
-        if (m_securityCursor >= m_securities.size()) {
-            m_securityCursor = 0;
+        if (m_readSourcesAgain) {
+            ReadSources();
+            if (m_state != EHeadlineState::Request) {
+                return;
+            }
         }
-        m_symbol = m_securities[m_securityCursor++];
-        m_retryingPage = m_retryPage;
-        m_retryPage = false;
-        m_symbolStatusText = " " + m_symbol;
-        m_context.status.SetPaneText(1, m_symbolStatusText);
-        m_source = &m_headlineSources.front();
-        // The quote page is asked for by the lower-case symbol.
-        m_requestUrl = ExpandSourceUrl(m_source->urlTemplate, LowerCase(m_symbol), m_context.settings.quoteHost);
-        m_session->BeginFetch(m_requestUrl);
+        if (!BeginNextRequest()) {
+            return;
+        }
     }
     if (!m_session->FetchFinished()) {
         return;
     }
-    // A failed request leaves the state at Request: the next step asks for the next page.
-    if (m_session->EndFetch()) {
-        m_state = EHeadlineState::ReadPage;
-    } else {
-        StopJobWhenOffline(m_session->LastResult(), m_context.prompter, m_context.jobs);
+    EndRequest();
+}
+
+bool CSectorThread::BeginNextRequest()
+{
+    CPolitenessGate& gate = Gate();
+    const std::int64_t now = gate.NowMs();
+    std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+    std::string waitText;
+    // Every security and source once at most: one that must wait is passed over for the next.
+    const std::size_t pairs = m_securities.size() * m_headlineSources.size();
+    for (std::size_t tried = 0; tried < pairs; ++tried) {
+        if (m_symbol.empty() || m_sourceCursor >= m_headlineSources.size()) {
+            if (m_securityCursor >= m_securities.size()) {
+                m_securityCursor = 0;
+            }
+            m_symbol = m_securities[m_securityCursor++];
+            m_sourceCursor = 0;
+        }
+        m_source = &m_headlineSources[m_sourceCursor++];
+        // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
+        const std::string url = ExpandSourceUrl(m_source->urlTemplate, IsFeed() ? m_symbol : LowerCase(m_symbol),
+                                                m_context.settings.quoteHost);
+        const std::int64_t at = gate.EarliestFor(url, SameUrlMinimumMs());
+        if (at > now) {
+            if (at < earliest) {
+                earliest = at;
+                waitText = gate.WaitText(url, SameUrlMinimumMs());
+            }
+            continue;
+        }
+        m_sleepUntilMs = 0;
+        ShowWait("");
+        m_retryingPage = m_retryPage;
+        m_retryPage = false;
+        m_requestUrl = url;
+        m_symbolStatusText = " " + m_symbol;
+        m_context.status.SetPaneText(1, m_symbolStatusText);
+
+        CFetchRequest request;
+        request.url = url;
+        if (IsFeed()) {
+            request.followRedirects = true;
+            request.acceptCompressed = true;
+            request.userAgent = m_context.settings.feedUserAgent;
+            request.accept = kFeedAccept;
+            request.maxBodyBytes = kFeedBodyCap;
+            const auto validators = m_context.db.ReadRows(Sql::kFeedStateRead, {url}, {1, 2},
+                                                          {Sql::kFeedValidatorCapacity, Sql::kFeedValidatorCapacity});
+            if (!validators.empty()) {
+                request.ifNoneMatch = validators.front()[0];
+                request.ifModifiedSince = validators.front()[1];
+            }
+        }
+        gate.NoteSent(url);
+        m_session->BeginFetch(request);
+        return true;
     }
+    m_source = nullptr;
+    m_sleepUntilMs = std::max<std::int64_t>(earliest, now + 1);
+    ShowWait(waitText);
+    return false;
+}
+
+void CSectorThread::ShowWait(const std::string& text)
+{
+    // The status message pane, wide enough for a host and a time; cleared once requests leave again.
+    if (text != m_waitText) {
+        m_waitText = text;
+        m_context.status.SetStatusText(text);
+    }
+}
+
+void CSectorThread::EndRequest()
+{
+    const bool answered = m_session->EndFetch();
+    const CFetchResult& result = m_session->LastResult();
+    Gate().NoteAnswer(m_requestUrl, result.httpStatus, result.retryAfter);
+    // A failed request leaves the state at Request: the next step asks for the next page.
+    if (!IsFeed()) {
+        if (answered) {
+            m_state = EHeadlineState::ReadPage;
+        } else {
+            StopJobWhenOffline(result, m_context.prompter, m_context.jobs);
+        }
+        return;
+    }
+    // A feed host that cannot be resolved is backed off by the gate like any failing host; 304: nothing new.
+    if (result.outcome != EFetchOutcome::Ok) {
+        return;
+    }
+    if (!result.etag.empty() || !result.lastModified.empty()) {
+        m_context.db.Execute(Sql::kFeedStateDelete, {m_requestUrl});
+        m_context.db.Execute(Sql::kFeedStateInsert, {m_requestUrl, result.etag, result.lastModified});
+    }
+    m_feedUrl = result.effectiveUrl.empty() ? m_requestUrl : result.effectiveUrl;
+    m_state = EHeadlineState::ReadPage;
 }
 
 void CSectorThread::ReadPage()
@@ -208,10 +365,57 @@ void CSectorThread::ReadPage()
     ++m_counters.pagesRead;
     m_pagesReadText = std::to_string(m_counters.pagesRead) + " Pages Read";
     m_context.status.SetPaneText(2, m_pagesReadText);
+    if (IsFeed()) {
+        m_state = EHeadlineState::ScanFeed;
+        return;
+    }
     std::memset(m_page.get(), 0, kPageSize);
     const int length = m_session->Read(m_page.get(), kPageSize);
     m_scanner.Start(m_page.get(), length);
     m_state = EHeadlineState::ScanQuotePage;
+}
+
+void CSectorThread::ScanFeed()
+{
+    const std::string& body = m_session->Body();
+    const std::int64_t now = m_context.clock.Now();
+    m_feedCursor = 0;
+    if (body.size() > kFeedBodyCap) {
+        m_feed = {};
+        m_context.log.Write("Feed refused, over " + std::to_string(kFeedBodyCap) + " bytes: " + m_feedUrl + "\n");
+    } else if (m_source->kind == ESourceKind::Rss) {
+        m_feed = ScanRss(body, m_feedUrl, now);
+    } else if (m_source->kind == ESourceKind::Atom) {
+        m_feed = ScanAtom(body, m_feedUrl, now);
+    } else {
+        m_feed = ::ScanFeed(body, m_feedUrl, now);
+    }
+    // The items read before a fault are kept.
+    if (!m_feed.error.empty()) {
+        m_context.log.Write("Feed " + m_feedUrl + ": " + m_feed.error + "\n");
+    }
+    m_state = EHeadlineState::NextFeedItem;
+}
+
+void CSectorThread::NextFeedItem()
+{
+    while (m_feedCursor < m_feed.items.size()) {
+        CHeadlineItem item = m_feed.items[m_feedCursor++];
+        if (item.headline.empty()) {
+            continue;
+        }
+        // Cut as a quote page's fields are; a link that is not http or https opens nothing.
+        item.headline = CutTo(item.headline, CQuotePageScanner::kHeadlineCapacity - 1);
+        item.provider = CutTo(item.provider, CQuotePageScanner::kProviderCapacity - 1);
+        item.timeText = CutTo(item.timeText, CQuotePageScanner::kTimeCapacity - 1);
+        if (!IsWebLink(item.link)) {
+            item.link.clear();
+        }
+        m_entry.item = std::move(item);
+        m_state = EHeadlineState::NewsValue;
+        return;
+    }
+    m_state = EHeadlineState::Request;
 }
 
 void CSectorThread::ScanQuotePage()
@@ -236,7 +440,12 @@ void CSectorThread::ScanQuotePage()
 
 void CSectorThread::ComputeNewsValue()
 {
-    m_entry = CHeadlineStore::MakeEntry(UpperCase(m_symbol), m_entry.item, m_source->name, ESeenRule::QuotePage);
+    m_entry = CHeadlineStore::MakeEntry(UpperCase(m_symbol), m_entry.item, m_source->name,
+                                        IsFeed() ? ESeenRule::Feed : ESeenRule::QuotePage);
+    // A first poll of old feed items keeps them as seen without ringing for each.
+    const std::int64_t published = m_entry.item.publishedUtc;
+    m_shown = !IsFeed() || published == 0 ||
+              m_context.clock.Now() - published <= static_cast<std::int64_t>(m_context.settings.feedMaxAgeHours) * 3600;
     m_state = EHeadlineState::LookUp;
 }
 
@@ -246,29 +455,31 @@ void CSectorThread::LookUpHeadline()
         m_state = EHeadlineState::Store;
         return;
     }
-    // A page read again after a paused store holds the headlines stored before the pause first.
-    if (m_retryingPage) {
+    // Quote pages list the newest first: the first known headline ends the page. Feeds are not in time order, and
+    // a page read again after a paused store holds the headlines stored before the pause first.
+    if (IsFeed() || m_retryingPage) {
         NextItem();
         return;
     }
-    // Quote pages list the newest first: the first known headline ends the page.
     m_state = EHeadlineState::Request;
 }
 
 void CSectorThread::StoreHeadline()
 {
+    // A muted provider's headline, or a feed item too old when first met, is stored, so it counts as seen, but is
+    // shown nowhere.
+    m_shown = m_shown && m_providers.Shows(m_entry.item.provider);
     // A headline that cannot be stored is shown nowhere; the page is given up so the insert is not retried,
     // unless the store is only paused (busy, read-only): then the page is read again once it takes writes.
     CStoreHealth* health = m_context.storeHealth;
-    if ((health && !health->Writable()) || !m_store.Store(m_entry, true, m_context.clock.Now())) {
+    if ((health && !health->Writable()) || !m_store.Store(m_entry, m_shown, m_context.clock.Now())) {
         if (health && health->Paused()) {
             RetryPage();
         }
         m_state = EHeadlineState::Request;
         return;
     }
-    // A muted provider's headline stays stored, so it counts as seen, but is shown nowhere.
-    if (!m_providers.Shows(m_entry.item.provider)) {
+    if (!m_shown) {
         NextItem();
         return;
     }
@@ -309,15 +520,16 @@ void CSectorThread::MatchPhrases()
 
 void CSectorThread::RetryPage()
 {
-    if (m_securityCursor > 0) {
-        --m_securityCursor;
+    // The source cursor is past the page's source: one back asks for the same security and source.
+    if (m_sourceCursor > 0) {
+        --m_sourceCursor;
     }
     m_retryPage = true;
 }
 
 void CSectorThread::NextItem()
 {
-    m_state = EHeadlineState::ScanQuotePage;
+    m_state = IsFeed() ? EHeadlineState::NextFeedItem : EHeadlineState::ScanQuotePage;
 }
 
 void CSectorThread::Tell(CAlert::EKind kind, const std::string& phrase)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 
 struct CJobContext;
 class CPageSession;
+class CPolitenessGate;
 class IHeadlineList;
 
 // The headline job's states. While a quote page is scanned the job reports the scanner's own state (7 to 15).
@@ -30,6 +32,8 @@ enum class EHeadlineState : int
     Request = 5,
     ReadPage = 6,
     ScanQuotePage = 7,
+    ScanFeed = 16,
+    NextFeedItem = 17,
     NewsValue = 18,
     LookUp = 21,
     Store = 22,
@@ -38,9 +42,12 @@ enum class EHeadlineState : int
     MainRow = 25,
 };
 
-// The headline job: visits the headline page of every security of one sector (or of the Custom list) over and
-// over, hands each page to its scanner, and takes the items one per step: looks each up, stores the unseen,
-// shows them in the headline lists, with the alert rows and sounds. Set-up runs from state 0.
+// The headline job: for every security of one sector (or of the Custom list), over and over, it asks every
+// headline source that is on for that security's page, hands each page to its scanner, and takes the items one
+// per step: looks each up, stores the unseen, shows them in the headline lists, with the alert rows and sounds.
+// A quote page is scanned one character per step and ends at its first known or undated headline; every item of
+// a feed is checked, and one published longer ago than the age setting when first met is stored unshown. Every
+// request waits for the politeness gate; while every due one waits, the job sleeps. Set-up runs from state 0.
 class CSectorThread : public CJob
 {
 public:
@@ -54,8 +61,12 @@ public:
     void Step() override;
     int State() const override;
     bool WaitingForTransfer() const override;
+    std::int64_t SleepMs() const override;
+    void OnRun() override { m_readSourcesAgain = true; }
     // The sector (or "Custom") that set-up read; empty before the first set-up.
     const std::string& Sector() const { return m_sector; }
+    // "Waiting for www.sec.gov until 14:05:10" while every request it could make must wait, else empty.
+    const std::string& WaitText() const { return m_waitText; }
 
 private:
     void SetUp();
@@ -66,6 +77,8 @@ private:
     void RequestPage();
     void ReadPage();
     void ScanQuotePage();
+    void ScanFeed();
+    void NextFeedItem();
     void ComputeNewsValue();
     void LookUpHeadline();
     void StoreHeadline();
@@ -75,6 +88,15 @@ private:
 
     // The page of this symbol is asked for again next, every headline on it looked at.
     void RetryPage();
+    void ReadSources();
+    // Picks the next security and source whose request may leave now and starts it; false when every one must
+    // wait, with the earliest time kept.
+    bool BeginNextRequest();
+    void EndRequest();
+    bool IsFeed() const { return m_source && m_source->kind != ESourceKind::QuotePage; }
+    CPolitenessGate& Gate();
+    std::int64_t SameUrlMinimumMs() const;
+    void ShowWait(const std::string& text);
     // The state after an item is done with: the rest of its page.
     void NextItem();
     // Tells the alert outside the window, when the program has a teller.
@@ -106,10 +128,19 @@ private:
     std::vector<CPhraseRule> m_phrases;
     CSourceFilter m_providers;                      // the News Source list's effect, loaded at set-up
     std::vector<CHeadlineSource> m_headlineSources; // those that are on
+    bool m_readSourcesAgain = false;
     std::size_t m_securityCursor = 0;
+    std::size_t m_sourceCursor = 0; // the next source for the current security
     std::size_t m_phraseCursor = 0;
     const CHeadlineSource* m_source = nullptr; // of the page being read
 
-    CNewsEntry m_entry; // the item being looked up, stored and shown
+    CNewsEntry m_entry;  // the item being looked up, stored and shown
+    bool m_shown = true; // false: stored so that it counts as seen, neither shown nor alerted
+    CScanResult m_feed;
+    std::size_t m_feedCursor = 0;
+    std::string m_feedUrl;
+    std::int64_t m_sleepUntilMs = 0; // on the gate's clock; 0: not sleeping
+    std::string m_waitText;
+    std::unique_ptr<CPolitenessGate> m_ownGate; // when the program gave none
     std::unique_ptr<CPageSession> m_session;
 };
