@@ -17,9 +17,10 @@ trap cleanup EXIT INT TERM
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 i=0
-until [ -s "$dir/display" ]; do
+# The number is whole once its line has ended, and the server answers once a client can ask it something.
+until [ -s "$dir/display" ] && [ "$(wc -l <"$dir/display")" -ge 1 ] && DISPLAY=":$(cat "$dir/display")" xprop -root >/dev/null 2>&1; do
     i=$((i + 1))
-    [ $i -gt 200 ] && { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
+    [ $i -gt 400 ] && { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
     sleep 0.05
 done
 DISPLAY=":$(cat "$dir/display")"
@@ -31,7 +32,7 @@ wm=$!
 i=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     i=$((i + 1))
-    [ $i -gt 200 ] && { echo "openbox did not start" >&2; cat "$dir/openbox.log" >&2; exit 1; }
+    [ $i -gt 400 ] && { echo "openbox did not start" >&2; cat "$dir/openbox.log" >&2; exit 1; }
     sleep 0.05
 done
 
