@@ -33,8 +33,7 @@ const std::vector<CListOps>& AllLists()
         {"phrases", [](CDatabase& db, const std::string& v) { return AddPhrase(db, "Technology", v); },
          [](CDatabase& db, const std::string& v) { return DeletePhrase(db, "Technology", v); },
          [](CDatabase& db) { return FillPhraseList(db, "Technology"); }},
-        {"sources", [](CDatabase& db, const std::string& v) { return db.Execute(Sql::kSourceInsert, {v}); },
-         DeleteNewsSource, FillNewsSourceList},
+        {"sources", AddNewsSource, DeleteNewsSource, FillNewsSourceList},
         {"custom", AddCustomSymbol, DeleteCustomSymbol, [](CDatabase& db) { return Symbols(FillCustomList(db)); }},
     };
     return lists;
@@ -132,6 +131,17 @@ TEST(TableOps, CustomListImagesCycleThroughSevenInSymbolOrder)
     EXPECT_EQ(images, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 1}));
 }
 
+TEST(TableOps, ClearCustomListEmptiesIt)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(AddCustomSymbol(f.db, "IBM"));
+    ASSERT_TRUE(AddCustomSymbol(f.db, "MSFT"));
+    EXPECT_TRUE(ClearCustomList(f.db));
+    EXPECT_EQ(Symbols(FillCustomList(f.db)), CStrings{});
+    EXPECT_TRUE(ClearCustomList(f.db));
+    EXPECT_EQ(f.LogText(), "");
+}
+
 TEST(TableOps, CustomListKeepsTheWholeSymbol)
 {
     CCoreFixture f;
@@ -159,7 +169,7 @@ TEST(TableOps, PrefsSectorUpdate)
         if (c.rowMissing) {
             ASSERT_TRUE(f.primary.Execute("DELETE FROM Prefs"));
         }
-        EXPECT_TRUE(f.db.Execute(Sql::kPrefsSectorUpdate, {"Financial"}));
+        EXPECT_TRUE(StorePrefsSector(f.db, "Financial"));
         EXPECT_EQ(f.db.ReadPrefsSector(), c.readBack);
         EXPECT_EQ(f.db.Count({"SELECT COUNT (*) FROM Prefs", EConnection::Secondary}), c.rowMissing ? 0 : 1);
         EXPECT_EQ(f.LogText(), "");
@@ -174,7 +184,7 @@ TEST(TableOps, ClearOldNews)
         for (int i = 0; i < rows; ++i) {
             ASSERT_TRUE(f.db.Execute(Sql::kNewsInsert, {"IBM", i, "http://a/"}));
         }
-        EXPECT_TRUE(f.db.Execute(Sql::kNewsDeleteAll));
+        EXPECT_TRUE(ClearNews(f.db));
         EXPECT_EQ(f.db.Count({"SELECT COUNT (*) FROM NEWS", EConnection::Secondary}), 0);
         EXPECT_EQ(f.LogText(), "");
     }

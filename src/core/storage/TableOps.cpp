@@ -56,9 +56,19 @@ bool DeletePhrase(CDatabase& db, const std::string& sector, const std::string& p
     return db.Execute(Sql::kPhraseDelete, {sector, phrase});
 }
 
+std::vector<std::string> FillSectorList(CDatabase& db)
+{
+    return db.ReadTexts(Sql::kSectorsForList, {}, 1, Sql::kSectorCapacity);
+}
+
 std::vector<std::string> FillNewsSourceList(CDatabase& db)
 {
     return db.ReadTexts(Sql::kSourcesForList, {}, 1, Sql::kSourceCapacity);
+}
+
+bool AddNewsSource(CDatabase& db, const std::string& source)
+{
+    return db.Execute(Sql::kSourceInsert, {source});
 }
 
 bool DeleteNewsSource(CDatabase& db, const std::string& source)
@@ -84,6 +94,21 @@ std::vector<CCustomListItem> FillCustomList(CDatabase& db)
 bool DeleteCustomSymbol(CDatabase& db, const std::string& symbol)
 {
     return db.Execute(Sql::kCustomDelete, {symbol});
+}
+
+bool ClearCustomList(CDatabase& db)
+{
+    return db.Execute(Sql::kCustomDeleteAll);
+}
+
+bool StorePrefsSector(CDatabase& db, const std::string& sector)
+{
+    return db.Execute(Sql::kPrefsSectorUpdate, {sector});
+}
+
+bool ClearNews(CDatabase& db)
+{
+    return db.Execute(Sql::kNewsDeleteAll);
 }
 
 std::vector<CHeadlineSource> LoadHeadlineSources(CDatabase& db)

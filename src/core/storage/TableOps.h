@@ -28,16 +28,25 @@ struct CCustomListItem
 bool AddIndustryRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& url);
 bool AddSecurityRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& name,
                     const std::string& security);
+// The stored sectors, in the order the sector box lists them.
+std::vector<std::string> FillSectorList(CDatabase& db);
 std::vector<std::string> FillPhraseList(CDatabase& db, const std::string& sector);
 bool AddPhrase(CDatabase& db, const std::string& sector, const std::string& phrase);
 std::vector<CPhraseListItem> FillPhraseRuleList(CDatabase& db, const std::string& sector);
 bool AddPhraseRule(CDatabase& db, const std::string& sector, const CPhraseListItem& item);
 bool DeletePhrase(CDatabase& db, const std::string& sector, const std::string& phrase);
 std::vector<std::string> FillNewsSourceList(CDatabase& db);
+bool AddNewsSource(CDatabase& db, const std::string& source);
 bool DeleteNewsSource(CDatabase& db, const std::string& source);
 bool AddCustomSymbol(CDatabase& db, const std::string& symbol);
 std::vector<CCustomListItem> FillCustomList(CDatabase& db);
 bool DeleteCustomSymbol(CDatabase& db, const std::string& symbol);
+bool ClearCustomList(CDatabase& db);
+
+// The sector the button bar and the headline job start with.
+bool StorePrefsSector(CDatabase& db, const std::string& sector);
+// Forgets every stored headline the job has seen, so each is new again.
+bool ClearNews(CDatabase& db);
 
 std::vector<CHeadlineSource> LoadHeadlineSources(CDatabase& db);
 // Replaces the whole list in one transaction; on failure the stored list is left as it was.

@@ -1,6 +1,6 @@
 #include "gui/app/AppCommands.h"
 
-#include "core/storage/Statements.h"
+#include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/AboutDlg.h"
 #include "gui/dialogs/CustomListDlg.h"
@@ -58,7 +58,7 @@ void OnOptions(CGuiServices& services, QWidget* parent)
 void OnClearOldNews(CGuiServices& services)
 {
     if (services.prompter.AskYesNo("Delete all news headlines?    ", EPromptIcon::Exclamation))
-        services.db.Execute(Sql::kNewsDeleteAll);
+        ClearNews(services.db);
 }
 
 } // namespace AppCommands

@@ -108,7 +108,7 @@ void CCustomListDlg::OnRemove()
 void CCustomListDlg::OnClear()
 {
     m_ui->symbolList->setRowCount(0);
-    m_services.db.Execute(Sql::kCustomDeleteAll);
+    ClearCustomList(m_services.db);
 }
 
 void CCustomListDlg::paintEvent(QPaintEvent*)

@@ -46,7 +46,7 @@ void CNewsSourceDlg::OnAdd()
     if (source.isEmpty()) {
         return;
     }
-    m_services.db.Execute(Sql::kSourceInsert, {EncodeStoredText(source)});
+    AddNewsSource(m_services.db, EncodeStoredText(source));
     FillList();
 }
 

@@ -11,6 +11,7 @@
 #include "core/app/JobCodes.h"
 #include "core/directory/DirectoryImport.h"
 #include "core/headlines/SectorNames.h"
+#include "core/storage/TableOps.h"
 #include "gui/app/GuiServices.h"
 #include "gui/mainwnd/DialogUnits.h"
 #include "gui/platform/TextCodec.h"
@@ -153,7 +154,7 @@ void CButtonBar::ReloadSectors()
     for (const char* name : kSectorNames) {
         names << QString::fromLatin1(name);
     }
-    for (const std::string& stored : m_services.db.ReadTexts(Sql::kSectorsForList, {}, 1, Sql::kSectorCapacity)) {
+    for (const std::string& stored : FillSectorList(m_services.db)) {
         QString name = DecodeStoredText(stored);
         if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive)) {
             names << name;
@@ -172,7 +173,7 @@ void CButtonBar::StoreChosenSector(int index)
     if (chosen.compare(m_storedSector, Qt::CaseInsensitive) == 0) {
         return;
     }
-    m_services.db.Execute(Sql::kPrefsSectorUpdate, {EncodeStoredText(chosen)});
+    StorePrefsSector(m_services.db, EncodeStoredText(chosen));
     m_storedSector = chosen;
 }
 
