@@ -9,7 +9,7 @@ class IProfile;
 // "Tallyvane/<version> (+<contact>)", or "Tallyvane/<version>" without a contact.
 std::string DefaultFeedUserAgent(const std::string& contact);
 
-// Settings the original program kept as constants: hosts, addresses, the database password, time-outs.
+// Settings a user rarely changes and no dialog offers: hosts, addresses, the database password, time-outs.
 // They live in the profile section "Settings"; the defaults point at the local finance site.
 struct CSettings
 {

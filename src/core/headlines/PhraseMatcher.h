@@ -52,7 +52,6 @@ public:
     // nothing.
     bool Compile(const std::string& phrase, const CPhraseOptions& options, CPhraseError* error = nullptr);
     EPhraseMatch Match(const std::string& headline, std::string* whyGaveUp = nullptr) const;
-    bool Usable() const { return m_usable; }
 
 private:
     struct CPattern;

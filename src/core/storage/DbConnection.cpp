@@ -168,7 +168,7 @@ bool CDbConnection::Connect(const std::string& path)
 void CDbConnection::FreeStatement()
 {
     if (m_stmt != SQL_NULL_HSTMT) {
-        m_lastReturn = SQLFreeStmt(m_stmt, SQL_DROP);
+        SQLFreeStmt(m_stmt, SQL_DROP);
         m_stmt = SQL_NULL_HSTMT;
     }
     m_bindings.clear();
@@ -190,10 +190,10 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
         return false;
     }
     FreeStatement();
-    m_lastReturn = SQLAllocStmt(m_dbc, &m_stmt);
+    // A statement that cannot be allocated fails like one the driver refuses.
+    SQLRETURN rc = SQLAllocStmt(m_dbc, &m_stmt);
 
     std::vector<CBoundParam> bound(params.size());
-    SQLRETURN rc = SQL_SUCCESS;
     for (std::size_t i = 0; i < params.size() && Succeeded(rc); ++i) {
         auto number = static_cast<SQLUSMALLINT>(i + 1);
         CBoundParam& b = bound[i];
@@ -212,7 +212,6 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
     if (Succeeded(rc)) {
         rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
     }
-    m_lastReturn = rc;
     // A driver that answers as for ODBC 3 reports "no row affected" as SQL_NO_DATA; the statement still ran.
     if (Succeeded(rc) || rc == SQL_NO_DATA) {
         return true;

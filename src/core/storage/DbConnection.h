@@ -84,8 +84,6 @@ public:
     // Whether the connection reaches a database server (PostgreSQL) rather than a file: its text is UTF-8,
     // converted from and to the program's Windows-1252 here, and statements may need that dialect.
     bool OnServer() const { return m_onServer; }
-
-    SQLRETURN LastReturnCode() const { return m_lastReturn; }
     // The driver's message for the last failed statement.
     const std::string& LastError() const { return m_lastError; }
     EDbFault LastFault() const { return m_lastFault; }
@@ -118,7 +116,6 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::map<int, CBinding> m_bindings; // by column; they end with the statement
-    SQLRETURN m_lastReturn = SQL_SUCCESS;
     std::string m_lastError;
     std::string m_lastState;
     EDbFault m_lastFault = EDbFault::None;

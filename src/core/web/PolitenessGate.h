@@ -44,7 +44,6 @@ public:
                     CGateRules rules = {}, std::function<std::int64_t()> wallClockUtc = {});
 
     void SetRules(const CGateRules& rules) { m_rules = rules; }
-    const CGateRules& Rules() const { return m_rules; }
     // Now on the gate's clock, which EarliestFor answers on.
     std::int64_t NowMs() const { return m_clockMs(); }
 

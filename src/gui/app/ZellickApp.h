@@ -56,7 +56,6 @@ public:
     CQtProfile& Profile() { return m_profile; }
     CIdleDriver& Driver() { return *m_driver; }
     CDatabase& Db() { return m_db; }
-    CSectorThread& HeadlineJob() { return m_headlineJob; }
     CStoreHealth* StoreHealth() { return m_storeHealth.get(); }
     // Both exist from start-up on.
     CDesktopNotifier* Notifier() const { return m_notifier.get(); }

@@ -61,7 +61,6 @@ public:
     void RestoreBarsFromProfile();
 
     // The five templates in the order of the New list: "Web", "Sector", "Industry", "Security", "Tallyvane".
-    const std::vector<std::unique_ptr<CDocTemplate>>& Templates() const { return m_templates; }
     CDocTemplate* FindTemplate(const QString& docName) const;
     // A new untitled document of that template in a maximised window; null for an unknown name.
     CChildFrame* OpenDocument(const QString& docName);

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// Message boxes on QMessageBox, titled "Tallyvane" like the original's.
+// Message boxes on QMessageBox, titled "Tallyvane" so a box shown over another program still names its sender.
 // Test hook: with answers queued, no box is shown; each call takes the next answer and is recorded.
 class CQtPrompter : public IPrompter
 {
@@ -24,7 +24,6 @@ public:
     // Answers every prompt without showing it: Yes for questions.
     void SetUnattended(bool unattended) { m_unattended = unattended; }
     const std::vector<std::pair<std::string, EPromptIcon>>& Shown() const { return m_shown; }
-    void ClearShown() { m_shown.clear(); }
 
 private:
     bool Answered(bool& answer);

@@ -43,10 +43,10 @@ void CDocument::NumberFrames()
         frame->SetWindowNumber(number ? number++ : 0);
 }
 
-CDocTemplate::CDocTemplate(int resourceId, const QString& docString, DocumentFactory makeDocument, ViewFactory makeView,
+CDocTemplate::CDocTemplate(const QString& docString, DocumentFactory makeDocument, ViewFactory makeView,
                            InitialUpdate initialUpdate, bool ownMenu, const QIcon& icon)
-    : m_resourceId(resourceId), m_docStrings(docString.split('\n')), m_makeDocument(std::move(makeDocument)),
-      m_makeView(std::move(makeView)), m_initialUpdate(std::move(initialUpdate)), m_ownMenu(ownMenu), m_icon(icon)
+    : m_docStrings(docString.split('\n')), m_makeDocument(std::move(makeDocument)), m_makeView(std::move(makeView)),
+      m_initialUpdate(std::move(initialUpdate)), m_ownMenu(ownMenu), m_icon(icon)
 {
 }
 

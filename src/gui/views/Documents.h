@@ -24,7 +24,6 @@ public:
     CDocTemplate& Template() const { return m_template; }
     const QString& Title() const { return m_title; }
     void SetTitle(const QString& title);
-    bool IsModified() const { return false; }
 
     // In the order the windows were opened.
     const std::vector<CChildFrame*>& Frames() const { return m_frames; }
@@ -78,13 +77,12 @@ public:
     using ViewFactory = std::function<QWidget*(CGuiServices&, QWidget* parent)>;
     using InitialUpdate = std::function<void(QWidget* view, CDocument& document)>;
 
-    CDocTemplate(int resourceId, const QString& docString, DocumentFactory makeDocument, ViewFactory makeView,
+    CDocTemplate(const QString& docString, DocumentFactory makeDocument, ViewFactory makeView,
                  InitialUpdate initialUpdate, bool ownMenu, const QIcon& icon = QIcon());
     ~CDocTemplate();
     CDocTemplate(const CDocTemplate&) = delete;
     CDocTemplate& operator=(const CDocTemplate&) = delete;
 
-    int ResourceId() const { return m_resourceId; }
     QString DocString(EDocString index) const;
     QString DocName() const { return DocString(kDocName); }
     QString FileNewName() const { return DocString(kFileNewName); }
@@ -102,7 +100,6 @@ private:
     friend class CDocument;
     void RemoveDocument(CDocument* document);
 
-    int m_resourceId;
     QStringList m_docStrings;
     DocumentFactory m_makeDocument;
     ViewFactory m_makeView;

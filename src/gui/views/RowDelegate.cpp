@@ -65,7 +65,7 @@ QColor CRowDelegate::TextBackground() const
 
 QColor CRowDelegate::Background() const
 {
-    return m_background.isValid() ? m_background : QApplication::palette().color(QPalette::Base);
+    return QApplication::palette().color(QPalette::Base);
 }
 
 QColor CRowDelegate::RowFill(int row, bool selected) const

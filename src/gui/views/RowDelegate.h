@@ -26,8 +26,7 @@ public:
     // Fill of the odd rows; the window colour unless set.
     void SetTextBackground(const QColor& colour) { m_textBackground = colour; }
     QColor TextBackground() const;
-    // Fill behind the marker image; the window colour unless set.
-    void SetBackground(const QColor& colour) { m_background = colour; }
+    // Fill behind the marker image: the window colour.
     QColor Background() const;
 
     // Off for the plain lists of the bars: every row has the text background.
@@ -41,6 +40,5 @@ public:
 
 private:
     QColor m_textBackground; // invalid: the palette's
-    QColor m_background;
     bool m_shading = true;
 };

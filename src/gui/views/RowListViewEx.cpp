@@ -101,22 +101,6 @@ void CRowListViewEx::SetTextBkColor(const QColor& colour)
     viewport()->update();
 }
 
-QColor CRowListViewEx::TextBkColor() const
-{
-    return m_delegate->TextBackground();
-}
-
-void CRowListViewEx::SetBkColor(const QColor& colour)
-{
-    m_delegate->SetBackground(colour);
-    viewport()->update();
-}
-
-QColor CRowListViewEx::BkColor() const
-{
-    return m_delegate->Background();
-}
-
 QString CRowListViewEx::SelectedRowsText() const
 {
     return RowsText(*m_model, SelectedRows(*this));

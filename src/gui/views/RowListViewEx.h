@@ -30,9 +30,6 @@ public:
     const CHeadlineListModel& Model() const { return *m_model; }
 
     void SetTextBkColor(const QColor& colour);
-    QColor TextBkColor() const;
-    void SetBkColor(const QColor& colour);
-    QColor BkColor() const;
 
     // The selected rows as the clipboard takes them: one line each, the cells tab-separated (see RowsText).
     QString SelectedRowsText() const;
