@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "core/app/Settings.h"
 #include "core/directory/DirectoryImport.h"
-#include "core/storage/Database.h"
 #include "core/log/LogFile.h"
+#include "core/storage/Database.h"
 
 namespace {
 constexpr int kRows = 10000;

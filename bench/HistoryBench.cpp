@@ -15,10 +15,10 @@
 #include "TestSupport.h"
 #include "core/app/Settings.h"
 #include "core/headlines/HeadlineStore.h"
+#include "core/log/LogFile.h"
 #include "core/storage/Database.h"
 #include "core/storage/History.h"
 #include "core/util/SearchText.h"
-#include "core/log/LogFile.h"
 
 namespace {
 constexpr int kRows = 1000000;

@@ -11,8 +11,8 @@
 
 #include "TestSupport.h"
 #include "core/app/Settings.h"
-#include "core/storage/Database.h"
 #include "core/log/LogFile.h"
+#include "core/storage/Database.h"
 
 namespace {
 constexpr int kSymbols = 5000;

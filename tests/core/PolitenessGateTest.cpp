@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "core/util/DateText.h"
 #include "core/log/LogFile.h"
+#include "core/util/DateText.h"
 #include "core/web/PolitenessGate.h"
 
 namespace {

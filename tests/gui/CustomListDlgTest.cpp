@@ -6,8 +6,8 @@
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
-#include "gui/dialogs/CustomListDlg.h"
 #include "core/storage/TableOps.h"
+#include "gui/dialogs/CustomListDlg.h"
 #include "gui/views/MarkerImages.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "GuiTestSupport.h"
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
 #include "gui/views/ViewSecurityList.h"

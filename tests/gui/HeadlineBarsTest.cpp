@@ -4,8 +4,8 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "GuiTestSupport.h"
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "gui/mainwnd/CustomBar.h"
 #include "gui/mainwnd/NotifyBar.h"
 #include "gui/views/RowListView.h"

@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "FinanceSite.h"
+#include "core/storage/TableOps.h"
 #include "gui/app/ZellickApp.h"
 #include "gui/mainwnd/MainFrame.h"
 #include "gui/mainwnd/NotifyBar.h"
-#include "core/storage/TableOps.h"
 
 namespace {
 void Wait(int ms)

@@ -12,7 +12,7 @@ class ISoundPlayer;
 
 // The job code, the running flag and the alert-sound times, with the idle rule and the thread messages
 // that start and stop jobs. The four jobs are owned by the application.
-class CJobScheduler : public IJobControl
+class CJobScheduler final : public IJobControl
 {
 public:
     struct CJobs

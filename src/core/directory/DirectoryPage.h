@@ -12,7 +12,7 @@ class CPageSession;
 
 // The page session and page buffer that a directory run holds from its set-up to its final step, and the
 // cursor that scans the page text. Every scan stops at the end of the text (its first zero).
-class CDirectoryPage
+class CDirectoryPage final
 {
 public:
     enum class EFetch

@@ -7,7 +7,7 @@
 
 // Visits the page of every sector in MarketGuideSectors and replaces MarketGuideIndustries with the
 // industries listed there.
-class CIndustryDirJob : public CWalkingDirJob
+class CIndustryDirJob final : public CWalkingDirJob
 {
 public:
     static constexpr std::size_t kPageCapacity = 100000;

@@ -7,7 +7,7 @@
 class CRecordTree;
 
 // One record of the set. The node owns its record and its subtrees.
-class CRecordTreeNode
+class CRecordTreeNode final
 {
 public:
     CRecordTreeNode(CFieldString* element, CRecordTreeNode* parent) : m_element(element), m_parent(parent) {}
@@ -36,7 +36,7 @@ private:
 
 // The sorted, duplicate-free set in which the directory jobs gather a page's records: an AVL tree with
 // parent links. Records compare by their whole text as unsigned bytes, delimiters included.
-class CRecordTree
+class CRecordTree final
 {
 public:
     CRecordTree() = default;
@@ -75,7 +75,7 @@ private:
 };
 
 // Walks the set in ascending order. Nothing may be inserted while an iterator is in use.
-class CRecordTreeIterator
+class CRecordTreeIterator final
 {
 public:
     // Stands on the smallest record, or past the end for an empty set.

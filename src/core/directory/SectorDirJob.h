@@ -6,7 +6,7 @@
 #include "core/directory/DirectoryScanJob.h"
 
 // Reads the sector index page of the directory host and replaces MarketGuideSectors with its sectors.
-class CSectorDirJob : public CDirectoryScanJob
+class CSectorDirJob final : public CDirectoryScanJob
 {
 public:
     static constexpr std::size_t kPageCapacity = 1000000;

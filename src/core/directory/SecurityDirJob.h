@@ -7,7 +7,7 @@
 
 // Visits the page of every industry in MarketGuideIndustries and replaces MarketGuide with the companies
 // and symbols listed there.
-class CSecurityDirJob : public CWalkingDirJob
+class CSecurityDirJob final : public CWalkingDirJob
 {
 public:
     static constexpr std::size_t kPageCapacity = 1000000;

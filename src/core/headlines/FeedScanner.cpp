@@ -327,7 +327,7 @@ void OnReference(void* context, const xmlChar* name)
 
 // The HTML entity names as predefined entities, as libxml2 keeps its own five: feeds written without a DTD
 // use &nbsp; and &mdash; all the same.
-class CHtmlEntities
+class CHtmlEntities final
 {
 public:
     CHtmlEntities()

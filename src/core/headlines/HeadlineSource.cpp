@@ -1,6 +1,5 @@
 #include "core/headlines/HeadlineSource.h"
 
-
 #include "core/util/AsciiText.h"
 
 namespace {

@@ -27,7 +27,7 @@ struct CNewsEntry
 
 // The one way every kind of item is looked up and stored. The news value alone never decides, since different
 // headlines share it.
-class CHeadlineStore
+class CHeadlineStore final
 {
 public:
     explicit CHeadlineStore(CDatabase& db) : m_db(db) {}

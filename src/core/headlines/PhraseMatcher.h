@@ -35,7 +35,7 @@ struct CPhraseError
 // by which the lists show them. Without Match case, A to Z and the accented letters that Windows-1252 has in
 // both cases are folded. Copies share the compiled pattern; matching does not change the matcher, but one
 // matcher is not meant to be used by two threads at once.
-class CPhraseMatcher
+class CPhraseMatcher final
 {
 public:
     // A pattern on a headline gives up after this many steps of the matching engine, so that a pattern that

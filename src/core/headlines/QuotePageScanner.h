@@ -31,7 +31,7 @@ enum class EQuoteStep
 // few characters off the true rest of the page (a two-character skip counts one, a step that stays counts
 // one), so the scan stops short of the page's end; a headline completed within the last ten counted characters
 // is not taken. Fields are cut at their capacities; the rest of a longer text is passed over.
-class CQuotePageScanner
+class CQuotePageScanner final
 {
 public:
     static constexpr int kLinkCapacity = 4096; // a long article address is kept whole, as History keeps it

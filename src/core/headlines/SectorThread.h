@@ -48,7 +48,7 @@ enum class EHeadlineState : int
 // A quote page is scanned one character per step and ends at its first known or undated headline; every item of
 // a feed is checked, and one published longer ago than the age setting when first met is stored unshown. Every
 // request waits for the politeness gate; while every due one waits, the job sleeps. Set-up runs from state 0.
-class CSectorThread : public CJob
+class CSectorThread final : public CJob
 {
 public:
     static constexpr int kPageSize = 50000;

@@ -18,7 +18,7 @@ enum class ESourceUse
 ESourceUse ReadSourceUse(IProfile& profile);
 void WriteSourceUse(IProfile& profile, ESourceUse use);
 
-class CSourceFilter
+class CSourceFilter final
 {
 public:
     CSourceFilter() = default;

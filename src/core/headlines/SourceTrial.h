@@ -17,7 +17,7 @@ struct CTrialResult
 
 // One fetch of one source for one symbol, as the headline job would make it, scanned but neither stored nor
 // shown. The transfer runs on the session's worker thread; the session wakes services.waker when it ends.
-class CSourceTrial
+class CSourceTrial final
 {
 public:
     CSourceTrial(const CPageSessionServices& services, std::string userAgent);

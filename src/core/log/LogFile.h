@@ -7,7 +7,7 @@
 // The file is locked for this process alone; a second copy in the same directory writes nothing.
 // Each entry reaches the file at once and whole (one write), so a kill or a full disk never leaves half of
 // one; past the size limit the file is kept as "<path>.1" and a new one is started.
-class CLogFile
+class CLogFile final
 {
 public:
     static constexpr std::uint64_t kRotateBytes = 10u * 1024u * 1024u;

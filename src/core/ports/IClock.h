@@ -10,7 +10,7 @@ public:
     virtual std::time_t Now() const = 0;
 };
 
-class CSystemClock : public IClock
+class CSystemClock final : public IClock
 {
 public:
     std::time_t Now() const override { return std::time(nullptr); }

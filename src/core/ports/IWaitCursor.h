@@ -9,7 +9,7 @@ public:
 };
 
 // Shows the wait cursor for the lifetime of the object, on every path out of a scope.
-class CWaitCursorScope
+class CWaitCursorScope final
 {
 public:
     explicit CWaitCursorScope(IWaitCursor& cursor) : m_cursor(cursor) { m_cursor.Begin(); }

@@ -9,7 +9,7 @@
 
 // Runs the statements of its lifetime on one connection as one commit, or not at all: when a statement inside
 // failed, End (or the destructor) rolls everything back.
-class CDbTransaction
+class CDbTransaction final
 {
 public:
     explicit CDbTransaction(CDbConnection& connection)
@@ -51,7 +51,7 @@ private:
 };
 
 // The primary and the secondary connection, each statement sent to the one the catalogue gives it.
-class CDatabase
+class CDatabase final
 {
 public:
     CDatabase(CDbConnection& primary, CDbConnection& secondary) : m_primary(primary), m_secondary(secondary) {}

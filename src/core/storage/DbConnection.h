@@ -12,7 +12,7 @@
 class CLogFile;
 
 // A value for one '?' marker of a statement: a text or a 32-bit integer. Always bound, never spliced.
-class CDbValue
+class CDbValue final
 {
 public:
     CDbValue(std::string text) : m_isText(true), m_text(std::move(text)) {}
@@ -47,7 +47,7 @@ enum class EDbFault
 EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message);
 
 // One ODBC connection holding exactly one current statement, replaced by every Execute.
-class CDbConnection
+class CDbConnection final
 {
 public:
     // connectionTemplate names the driver; "{path}" and "{password}" in it are replaced at Connect, and

@@ -45,7 +45,7 @@ bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, co
                         const std::string& headline, const std::string& phrase);
 
 // Rows newest first, read a page at a time, so a million of them cost no more than the page shown.
-class CHistoryReader
+class CHistoryReader final
 {
 public:
     explicit CHistoryReader(CDatabase& db);

@@ -17,7 +17,7 @@ class IStatusBar;
 // table, a corrupt file) or the database file replaced or removed under the connection pauses the headline and
 // directory jobs; a re-check every few seconds lets them go on by themselves. Each change of state is one log
 // line and one status text; the user is told once, in one message box, for each pause that is not just a lock.
-class CStoreHealth
+class CStoreHealth final
 {
 public:
     enum class EState

@@ -80,7 +80,7 @@ std::string FormatTimeoutEntry(std::time_t when, const std::string& url);
 // calling (user-interface) thread. Every failed request (any outcome but Ok, NotModified and NotFound) is
 // one "Timeout" entry in the log; what else a failure means (a message, a stopped job, a back-off) is the
 // caller's to decide from LastResult().
-class CPageSession
+class CPageSession final
 {
 public:
     CPageSession(std::string agent, const CPageSessionServices& services);

@@ -24,7 +24,7 @@ struct CGateRules
 // failure. It logs one line when a host's state changes (paused, backing off, back), never one per request.
 // Callers ask EarliestFor before a request, call NoteSent when it leaves and NoteAnswer when it ends.
 // Not thread-safe: one owner (the UI thread) uses it.
-class CPolitenessGate
+class CPolitenessGate final
 {
 public:
     static constexpr std::int64_t kFirstBackOffMs = 5000;

@@ -39,7 +39,7 @@ struct CCommandAction
 // The actions that need no display, in the order --help lists them.
 const std::vector<CCommandAction>& CommandActions();
 
-class CCommandLine
+class CCommandLine final
 {
 public:
     // The arguments as given, the program name first. Qt's own options (-platform, -style, ...) are

@@ -15,9 +15,10 @@ class IHeadlineLists;
 // make must wait), a single-shot timer wakes it then; while no job is current, nothing spins:
 // only a slow timer for the alert sounds (while a bar list holds rows) and Wake() bring passes back.
 // No pass runs inside a pass, while a modal window is open or while synchronous sounds play.
-class CIdleDriver : public QObject
+class CIdleDriver final : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CIdleDriver)
 public:
     CIdleDriver(CJobScheduler& scheduler, ISoundPlayer& sound, IHeadlineLists& lists, QObject* parent = nullptr);
     ~CIdleDriver() override;

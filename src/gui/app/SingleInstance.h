@@ -11,9 +11,10 @@ class QLocalServer;
 // One running copy per settings file and database, so that two copies never share the log and the
 // database by accident. The first copy listens on a local socket named from both; a later start on the
 // same pair asks it to show its window and ends.
-class CSingleInstance : public QObject
+class CSingleInstance final : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CSingleInstance)
 public:
     enum class EClaim
     {

@@ -33,7 +33,7 @@ namespace {
 const QSize kFirstStartSize(1280, 860);
 const QEvent::Type kThreadMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class CThreadMessageEvent : public QEvent
+class CThreadMessageEvent final : public QEvent
 {
 public:
     explicit CThreadMessageEvent(int message) : QEvent(kThreadMessageEvent), m_message(message) {}

@@ -38,9 +38,10 @@ struct CAppOptions
 
 // The application object: owns the connections, the log, the jobs and the scheduler, runs start-up and
 // receives the thread messages.
-class CZellickApp : public QObject
+class CZellickApp final : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CZellickApp)
 public:
     explicit CZellickApp(CAppOptions options = {}, QObject* parent = nullptr);
     ~CZellickApp() override;

@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "core/Version.h"
 #include "gui/app/GuiServices.h"
 #include "gui/dialogs/DialogSupport.h"
-#include "ui_AboutDlg.h"
 #include "gui/views/Background.h"
-#include "core/Version.h"
+#include "ui_AboutDlg.h"
 
 CAboutDlg::CAboutDlg(CGuiServices& services, QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>())
 {

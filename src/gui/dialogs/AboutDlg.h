@@ -10,9 +10,10 @@ class CAboutDlg;
 
 // The product picture, the version and a link that writes an e-mail to the maker. The close box is
 // disabled; OK and Escape close.
-class CAboutDlg : public QDialog
+class CAboutDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CAboutDlg)
 public:
     CAboutDlg(CGuiServices& services, QWidget* parent = nullptr);
     ~CAboutDlg() override;

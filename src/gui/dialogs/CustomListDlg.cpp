@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kShownSymbolLength = 7;
 
 // Letters become capitals as they are typed or pasted; everything else stays as it is.
-class CUpperCaseValidator : public QValidator
+class CUpperCaseValidator final : public QValidator
 {
 public:
     using QValidator::QValidator;

@@ -9,9 +9,10 @@ class CCustomListDlg;
 }
 
 // The user's own securities, the "Custom" sector. Every change goes to the table at once.
-class CCustomListDlg : public QDialog
+class CCustomListDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CCustomListDlg)
 public:
     CCustomListDlg(CGuiServices& services, QWidget* parent = nullptr);
     ~CCustomListDlg() override;

@@ -10,9 +10,10 @@ class CHeadlineSourceEditDlg;
 }
 
 // One headline source's fields. OK is offered only for a name and an http or https URL template.
-class CHeadlineSourceEditDlg : public QDialog
+class CHeadlineSourceEditDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CHeadlineSourceEditDlg)
 public:
     explicit CHeadlineSourceEditDlg(const CHeadlineSource& source, QWidget* parent = nullptr);
     ~CHeadlineSourceEditDlg() override;

@@ -16,9 +16,10 @@ class CHeadlineSourcesDlg;
 // The headline sources a Run reads, edited as a copy: OK saves the list and the contact, Cancel drops them.
 // Try fetches the selected source for one symbol on the page session's worker thread, so the dialog stays
 // responsive, and tells how many items the page held or why it gave none.
-class CHeadlineSourcesDlg : public QDialog
+class CHeadlineSourcesDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CHeadlineSourcesDlg)
 public:
     explicit CHeadlineSourcesDlg(CGuiServices& services, QWidget* parent = nullptr);
     ~CHeadlineSourcesDlg() override;

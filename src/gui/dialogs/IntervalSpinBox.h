@@ -4,7 +4,7 @@
 
 // The interval edit with its up-down control. Any whole number can be typed; it counts as the nearest value
 // of the range, so what the dialog reads always lies inside it. Nothing but digits is taken.
-class CIntervalSpinBox : public QSpinBox
+class CIntervalSpinBox final : public QSpinBox
 {
 public:
     using QSpinBox::QSpinBox;

@@ -11,9 +11,10 @@ class QUrl;
 
 // A static text that looks and acts like a hyperlink: coloured, underlined, a hand cursor, and a click
 // opens its target through the desktop's opener (xdg-open, given the target as its one argument: no shell).
-class CLinkLabel : public QLabel
+class CLinkLabel final : public QLabel
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CLinkLabel)
 public:
     explicit CLinkLabel(QWidget* parent = nullptr);
 

@@ -10,9 +10,10 @@ class CNewsSourceDlg;
 
 // The list of news sources. The Add button has the cancel command, so Escape adds the source in the edit
 // and leaves the dialog open; OK and Enter close it.
-class CNewsSourceDlg : public QDialog
+class CNewsSourceDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CNewsSourceDlg)
 public:
     CNewsSourceDlg(CGuiServices& services, QWidget* parent = nullptr);
     ~CNewsSourceDlg() override;

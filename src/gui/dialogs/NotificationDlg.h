@@ -13,9 +13,10 @@ class CNotificationDlg;
 // Alert switch, alert interval, the active notification sector and the phrases per sector text, each with
 // its options and sound; the desktop notification and tray switches. Phrases change in the table at once;
 // the rest only on OK.
-class CNotificationDlg : public QDialog
+class CNotificationDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CNotificationDlg)
 public:
     CNotificationDlg(CGuiServices& services, QWidget* parent = nullptr);
     ~CNotificationDlg() override;

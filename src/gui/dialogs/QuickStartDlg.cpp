@@ -3,8 +3,8 @@
 #include <QPainter>
 
 #include "gui/app/GuiServices.h"
-#include "ui_QuickStartDlg.h"
 #include "gui/views/Background.h"
+#include "ui_QuickStartDlg.h"
 
 namespace {
 const char* const kSection = "QuickStart";

@@ -10,9 +10,10 @@ class CQuickStartDlg;
 
 // Points to the quick start page on the maker's host. OK stores "Hide At Start"; Escape and the close box
 // store nothing.
-class CQuickStartDlg : public QDialog
+class CQuickStartDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CQuickStartDlg)
 public:
     CQuickStartDlg(CGuiServices& services, QWidget* parent = nullptr);
     ~CQuickStartDlg() override;

@@ -22,9 +22,10 @@ inline constexpr const char* kDbPathValue = "DbPath"; // the database file last 
 std::string ResolveDatabasePath(IProfile& profile, const std::string& besideExecutable, QWidget* parent);
 
 // Shows the path in use; "Select" picks another existing file, "OK" goes on with the one shown.
-class CSelectDatabaseDlg : public QDialog
+class CSelectDatabaseDlg final : public QDialog
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CSelectDatabaseDlg)
 public:
     CSelectDatabaseDlg(const QString& path, QWidget* parent = nullptr);
     ~CSelectDatabaseDlg() override;

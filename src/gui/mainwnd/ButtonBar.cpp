@@ -62,7 +62,7 @@ constexpr int kButtonY = 8;
 const char kGatherAgainQuestion[] = "The directory was imported from a file. Gather it again from the site?";
 
 // Tab goes on to the next control; the arrow keys still move between the date's parts.
-class CDateBox : public QDateEdit
+class CDateBox final : public QDateEdit
 {
 public:
     using QDateEdit::QDateEdit;

@@ -10,9 +10,10 @@ struct CGuiServices;
 // The bar that drives the program: the directory buttons and their View buttons, the sector choice, Run, Stop,
 // Clear, a date picker that nothing reads, and Play Sound. The buttons only post thread messages, some after
 // checking that the table they need holds rows.
-class CButtonBar : public QWidget
+class CButtonBar final : public QWidget
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CButtonBar)
 public:
     CButtonBar(CGuiServices& services, QWidget* parent = nullptr);
     ~CButtonBar() override;

@@ -5,9 +5,10 @@
 
 struct CGuiServices;
 
-class CCustomBar : public CHeadlineBar
+class CCustomBar final : public CHeadlineBar
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CCustomBar)
 public:
     CCustomBar(CGuiServices& services, QWidget* parent = nullptr);
     ~CCustomBar() override;

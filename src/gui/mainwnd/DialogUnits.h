@@ -6,7 +6,7 @@
 
 // Dialog-template units to pixels for the bars, from the average character width and the height of the bar's
 // font, as the templates were laid out; kept near the sizes of the templates' own 8-point font.
-class CDialogUnits
+class CDialogUnits final
 {
 public:
     explicit CDialogUnits(const QFontMetrics& metrics)

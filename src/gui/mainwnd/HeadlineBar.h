@@ -13,6 +13,7 @@ class QTableView;
 class CHeadlineBar : public QWidget
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CHeadlineBar)
 public:
     CHeadlineBar(const QString& thirdHeading, const QString& listName, QWidget* parent);
     ~CHeadlineBar() override;

@@ -77,7 +77,7 @@ int ChooseTemplate(QWidget* parent, const QStringList& names)
 
 // Holds a bar on its row. A bar keeps the size of its dialog template; a narrow window cuts it off on the right
 // instead of being held wider by it, and a wide one shows the bar's background to the end of the row.
-class CBarHolder : public QWidget
+class CBarHolder final : public QWidget
 {
 public:
     CBarHolder(QWidget* bar, QWidget* parent) : QWidget(parent), m_bar(bar)

@@ -28,9 +28,10 @@ class QToolBar;
 
 // The main window: the Custom bar, the Notify bar and the button bar, each on a row of its own along the top,
 // the MDI area with the windows of the five document templates, and a status bar of four panes.
-class CMainFrame : public QMainWindow, public IStatusBar
+class CMainFrame final : public QMainWindow, public IStatusBar
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CMainFrame)
 public:
     // The two menus the menu bar switches between.
     enum EMenu

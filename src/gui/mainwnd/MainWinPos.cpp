@@ -125,7 +125,7 @@ void PlaceOuter(QWidget* window, const QRect& outer)
 // the frame is later still; until then the inner area cannot be sized from the outer rectangle, so the place
 // asked for is applied again once the frame is known. It also remembers the last normal outer rectangle, which
 // a maximised window no longer tells.
-class CPlacementKeeper : public QObject
+class CPlacementKeeper final : public QObject
 {
 public:
     explicit CPlacementKeeper(QWidget* window) : QObject(window), m_window(window)

@@ -5,7 +5,7 @@ class QWidget;
 
 // The main window's position in "Init"/"MainWinPos": "left,top,right,bottom,1,0", the outer rectangle (frame
 // included) in screen coordinates.
-class CMainWinPos
+class CMainWinPos final
 {
 public:
     explicit CMainWinPos(IProfile& profile) : m_profile(profile) {}

@@ -5,9 +5,10 @@
 
 struct CGuiServices;
 
-class CNotifyBar : public CHeadlineBar
+class CNotifyBar final : public CHeadlineBar
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CNotifyBar)
 public:
     CNotifyBar(CGuiServices& services, QWidget* parent = nullptr);
     ~CNotifyBar() override;

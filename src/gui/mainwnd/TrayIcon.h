@@ -14,9 +14,10 @@ class QWidget;
 // The program's icon in the status area: the number of unacknowledged alerts (rows of the Notify and Custom
 // bars) in its tooltip and as a badge, a menu (Show Tallyvane, Run, Stop, Quit) and a click that brings the
 // window back. With "Notification"/"CloseToTray" set, closing the window from its frame only hides it.
-class CTrayIcon : public QObject
+class CTrayIcon final : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CTrayIcon)
 public:
     // runCommand runs one of the main frame's commands (Cmd::kRun, kStop, kAppExit).
     CTrayIcon(QWidget& window, IProfile& profile, std::function<void(int command)> runCommand,

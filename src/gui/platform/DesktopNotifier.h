@@ -17,9 +17,10 @@ class IProfile;
 // Alerts as desktop notifications through the freedesktop notification service on the session bus
 // (org.freedesktop.Notifications); with no such service, as a tray message; with no tray either, not at all.
 // Bursts are folded: at most kBurst notifications in a window, then one "N more alerts" when it has passed.
-class CDesktopNotifier : public QObject, public IAlertNotifier
+class CDesktopNotifier final : public QObject, public IAlertNotifier
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CDesktopNotifier)
 public:
     static constexpr int kBurst = 5;
     static constexpr int kWindowMs = 60000;

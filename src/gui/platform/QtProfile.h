@@ -6,7 +6,7 @@
 #include "core/ports/IProfile.h"
 
 // The profile on QSettings: "Corbanek Tallyvane"/"Tallyvane" by default, or one file (tests).
-class CQtProfile : public IProfile
+class CQtProfile final : public IProfile
 {
 public:
     CQtProfile();

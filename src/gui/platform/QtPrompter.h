@@ -11,7 +11,7 @@ class QWidget;
 
 // Message boxes on QMessageBox, titled "Tallyvane" so a box shown over another program still names its sender.
 // Test hook: with answers queued, no box is shown; each call takes the next answer and is recorded.
-class CQtPrompter : public IPrompter
+class CQtPrompter final : public IPrompter
 {
 public:
     void Message(const std::string& text, EPromptIcon icon) override;

@@ -15,9 +15,10 @@ class QSoundEffect;
 // folders given (an installed copy's data folders), then the copies compiled into the program; the default alert sound
 // when none is found. Synchronous sounds are queued and played one after another without freezing the window; the waker
 // is told when the queue is empty.
-class CQtSoundPlayer : public QObject, public ISoundPlayer
+class CQtSoundPlayer final : public QObject, public ISoundPlayer
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CQtSoundPlayer)
 public:
     explicit CQtSoundPlayer(IWaker& waker, QStringList folders = {}, QObject* parent = nullptr);
     ~CQtSoundPlayer() override;

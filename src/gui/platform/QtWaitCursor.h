@@ -5,7 +5,7 @@
 
 #include "core/ports/IWaitCursor.h"
 
-class CQtWaitCursor : public IWaitCursor
+class CQtWaitCursor final : public IWaitCursor
 {
 public:
     void Begin() override { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }

@@ -13,7 +13,7 @@ QT_END_NAMESPACE
 namespace {
 
 // Links in a page cannot take the window to a local file or another scheme either.
-class CBrowsePage : public QWebEnginePage
+class CBrowsePage final : public QWebEnginePage
 {
 public:
     using QWebEnginePage::QWebEnginePage;

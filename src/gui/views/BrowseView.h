@@ -6,9 +6,10 @@
 #include "gui/views/WebView.h"
 
 // A web page inside the program. Only http and https addresses are navigated.
-class BrowseView : public QWebEngineView, public IWebView
+class BrowseView final : public QWebEngineView, public IWebView
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrowseView)
 public:
     explicit BrowseView(CWebViewHooks hooks, QWidget* parent = nullptr);
 

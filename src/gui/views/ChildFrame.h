@@ -7,9 +7,10 @@ class CDocument;
 
 // The MDI child of every window: one view of one document, always shown maximised, with no system menu and
 // no caption buttons of its own.
-class CChildFrame : public QMdiSubWindow
+class CChildFrame final : public QMdiSubWindow
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CChildFrame)
 public:
     CChildFrame(CDocument& document, QWidget* view, QWidget* parent = nullptr);
     ~CChildFrame() override;

@@ -12,6 +12,7 @@ struct CGuiServices;
 class CDirectoryListView : public CRowListViewEx
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CDirectoryListView)
 public:
     struct CSource
     {

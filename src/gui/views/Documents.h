@@ -17,6 +17,7 @@ class QWidget;
 class CDocument : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CDocument)
 public:
     explicit CDocument(CDocTemplate& docTemplate);
     ~CDocument() override;
@@ -44,22 +45,24 @@ private:
     std::vector<CChildFrame*> m_frames;
 };
 
-class BrowseDoc : public CDocument
+class BrowseDoc final : public CDocument
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BrowseDoc)
 public:
     using CDocument::CDocument;
 };
 
-class CZellickDoc : public CDocument
+class CZellickDoc final : public CDocument
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CZellickDoc)
 public:
     using CDocument::CDocument;
 };
 
 // One kind of window: which document and view it is made of, and whether it brings a menu and an icon.
-class CDocTemplate
+class CDocTemplate final
 {
 public:
     // Indexes of the '\n'-separated document string.

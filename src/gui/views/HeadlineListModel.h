@@ -19,9 +19,10 @@ struct CListColumn
 // The rows of one report list. Rows are appended at the end and deleted all at once or a few chosen ones
 // (a bar's acknowledged alerts), never sorted. Each row keeps
 // its texts as the bytes it was given and a marker image index (CMarkerImages).
-class CHeadlineListModel : public QAbstractTableModel, public IHeadlineList
+class CHeadlineListModel final : public QAbstractTableModel, public IHeadlineList
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CHeadlineListModel)
 public:
     // The marker image index of a row, on any of its cells.
     static constexpr int kImageRole = Qt::UserRole + 1;

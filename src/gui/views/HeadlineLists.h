@@ -6,7 +6,7 @@
 
 // The three lists the headline job writes to. The main list is the headline view initialised last that is
 // still open.
-class CGuiHeadlineLists : public IHeadlineLists
+class CGuiHeadlineLists final : public IHeadlineLists
 {
 public:
     IHeadlineList* MainList() override { return m_main; }

@@ -12,7 +12,7 @@ static void InitResources()
 
 namespace {
 // Pixmaps belong to the application's lifetime, so the cut images hang off it rather than off a static.
-class CMarkerStore : public QObject
+class CMarkerStore final : public QObject
 {
 public:
     explicit CMarkerStore(QObject* parent) : QObject(parent)

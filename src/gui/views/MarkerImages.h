@@ -5,7 +5,7 @@
 
 // The eight 16 x 16 row markers cut from ":/res/markers.png": 0 yellow, 1 red, 2 green, 3 magenta, 4 cyan,
 // 5 blue, 6 grey, 7 the check mark. Cut once and shared by every list of the program.
-class CMarkerImages
+class CMarkerImages final
 {
 public:
     static constexpr int kCount = 8;

@@ -11,9 +11,10 @@ QString ShortenText(const QString& text, int width, int margin, const QFontMetri
 
 // Draws the cells of the report lists: alternate rows shaded, a selected row in the highlight colour from the
 // right of its marker image on, the marker image at the left of the first column, texts shortened to fit.
-class CRowDelegate : public QStyledItemDelegate
+class CRowDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CRowDelegate)
 public:
     static constexpr int kLabelMargin = 4;   // shortening margin of the first column
     static constexpr int kColumnMargin = 12; // and of the others

@@ -6,9 +6,10 @@ struct CGuiServices;
 
 // The headline view. A press on a row's symbol, or Enter on a row, opens that row's own article in the web
 // window.
-class CRowListView : public CRowListViewEx
+class CRowListView final : public CRowListViewEx
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CRowListView)
 public:
     // Presses left of this x are on the symbol.
     static constexpr int kSymbolEdge = 65;

@@ -22,6 +22,7 @@ std::vector<int> SelectedRows(const QTableView& view);
 class CRowListViewEx : public QTableView
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CRowListViewEx)
 public:
     CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent = nullptr);
     ~CRowListViewEx() override;

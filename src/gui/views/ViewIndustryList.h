@@ -4,9 +4,10 @@
 
 struct CGuiServices;
 
-class ViewIndustryList : public CDirectoryListView
+class ViewIndustryList final : public CDirectoryListView
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ViewIndustryList)
 public:
     ViewIndustryList(CGuiServices& services, QWidget* parent = nullptr);
 };

@@ -4,9 +4,10 @@
 
 struct CGuiServices;
 
-class ViewSectorList : public CDirectoryListView
+class ViewSectorList final : public CDirectoryListView
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ViewSectorList)
 public:
     ViewSectorList(CGuiServices& services, QWidget* parent = nullptr);
 };

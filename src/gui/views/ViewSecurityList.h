@@ -4,9 +4,10 @@
 
 struct CGuiServices;
 
-class ViewSecurityList : public CDirectoryListView
+class ViewSecurityList final : public CDirectoryListView
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ViewSecurityList)
 public:
     ViewSecurityList(CGuiServices& services, QWidget* parent = nullptr);
 };
