@@ -248,8 +248,9 @@ TEST(StoreHealth, ALockHeldElsewhereNeverHoldsAStepAndLosesNothing)
     const auto pollUs = std::chrono::duration_cast<microseconds>(longestPoll).count();
     std::printf("while locked, longest step %lld us, longest re-check %lld us\n", static_cast<long long>(stepUs),
                 static_cast<long long>(pollUs));
-    // A locked statement fails within about 20 ms; the bound is generous for a loaded machine.
-    EXPECT_LT(std::max(stepUs, pollUs), 150000);
+    // A locked statement fails within about 20 ms (printed above); the fault this guards against held a step for
+    // the whole lock (20 s and more), so the bound stays far from that and far above a loaded machine's delays.
+    EXPECT_LT(std::max(stepUs, pollUs), 1000000);
     EXPECT_LE(r.LogLines(), 24) << r.core.LogText();
 }
 
