@@ -14,10 +14,11 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 i=0
 # The number is whole once its line has ended, and the server answers once a client can ask it something.
+# -noreset: by default the server resets when its last client leaves, and refuses the next one meanwhile.
 until [ -s "$dir/display" ] && [ "$(wc -l <"$dir/display")" -ge 1 ] && DISPLAY=":$(cat "$dir/display")" xprop -root >/dev/null 2>&1; do
     i=$((i + 1))
     [ $i -gt 400 ] && { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }

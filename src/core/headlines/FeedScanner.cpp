@@ -1,5 +1,7 @@
 #include "core/headlines/FeedScanner.h"
 
+#include "core/util/AsciiText.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -399,23 +401,10 @@ void OnError(void* context, xmlErrorPtr error)
     parse.error = "XML error at line " + std::to_string(error->line) + ": " + message;
 }
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
 bool ParseDate(const std::string& first, const std::string& second, bool rfcFirst, std::int64_t& utc)
 {
     for (const std::string* text : {&first, &second}) {
-        const std::string t = Trimmed(*text);
+        const std::string t = AsciiTrimmed(*text);
         if (t.empty()) {
             continue;
         }
@@ -436,17 +425,17 @@ CHeadlineItem Finish(const CRawItem& raw, bool atom, const std::string& feedTitl
     if (item.provider.empty()) {
         item.provider = FeedTextToStored(feedTitle);
     }
-    const std::string linkText = Trimmed(raw.link);
+    const std::string linkText = AsciiTrimmed(raw.link);
     if (!linkText.empty()) {
         const std::string link = ResolveLink(bases[raw.linkBase], EscapeLink(linkText));
         item.link = IsWebLink(link) ? link : std::string();
     } else if (!atom && raw.guidIsPermaLink) {
         // A permalink guid names the item's page, but only an absolute address is taken for one: a guid
         // that is a bare key ("a1f3c0e2") would resolve into a page that does not exist.
-        const std::string guid = EscapeLink(Trimmed(raw.guid));
+        const std::string guid = EscapeLink(AsciiTrimmed(raw.guid));
         item.link = IsWebLink(guid) ? ResolveLink(std::string(), guid) : std::string();
     }
-    const std::string id = Trimmed(atom ? raw.id : raw.guid);
+    const std::string id = AsciiTrimmed(atom ? raw.id : raw.guid);
     item.itemId = Utf8ToStoredLine(!id.empty() ? id : (!item.link.empty() ? item.link : linkText));
     std::int64_t utc = 0;
     const bool dated =

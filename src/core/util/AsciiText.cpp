@@ -53,3 +53,13 @@ std::string PercentEscaped(const std::string& text, EPercentKeep keep)
     }
     return out;
 }
+
+std::string AsciiTrimmed(const std::string& text)
+{
+    const char* const kSpace = " \t\r\n\v\f";
+    const std::size_t begin = text.find_first_not_of(kSpace);
+    if (begin == std::string::npos) {
+        return {};
+    }
+    return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
+}

@@ -16,6 +16,8 @@ constexpr char AsciiUpper(char c)
 
 std::string AsciiLowered(std::string text);
 std::string AsciiUppered(std::string text);
+// Without the ASCII white space (blank, tab, CR, LF, VT, FF) at either end.
+std::string AsciiTrimmed(const std::string& text);
 
 // Which bytes percent-escaping leaves as they are; every other byte becomes %XX (upper-case hex digits).
 enum class EPercentKeep

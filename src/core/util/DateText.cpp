@@ -262,15 +262,7 @@ bool ParseRfc822Date(const std::string& text, std::int64_t& utc)
 
 bool ParseIso8601Date(const std::string& text, std::int64_t& utc)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    const std::string t = text.substr(begin, end - begin);
+    const std::string t = AsciiTrimmed(text);
     auto digitsAt = [&](std::size_t pos, std::size_t count, int& value) {
         if (pos + count > t.size()) {
             return false;

@@ -178,13 +178,5 @@ bool IsWebLink(const std::string& link)
 
 std::string EscapeLink(const std::string& text)
 {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return PercentEscaped(text.substr(begin, end - begin), EPercentKeep::LinkChars);
+    return PercentEscaped(AsciiTrimmed(text), EPercentKeep::LinkChars);
 }

@@ -12,19 +12,6 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
 bool IsFailure(int status)
 {
     return status == 0 || status == 429 || (status >= 500 && status <= 599);
@@ -168,7 +155,7 @@ void CPolitenessGate::NoteAnswer(const std::string& url, int httpStatus, const s
         return;
     }
     if (httpStatus == 429 || httpStatus == 503) {
-        const std::string value = Trimmed(retryAfter);
+        const std::string value = AsciiTrimmed(retryAfter);
         std::int64_t delayMs = -1;
         if (!value.empty() && value.size() <= 10 && std::all_of(value.begin(), value.end(), [](char c) {
                 return std::isdigit(static_cast<unsigned char>(c));
