@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the fuzz targets with clang in BUILD_DIR and runs each for SECONDS on a copy of its committed corpus.
+# Builds the fuzz targets with clang in BUILD_DIR and runs each for SECONDS, seeded with the test fixtures of its
+# kind and the site's pages committed in fuzz/corpus.
 # Any crash, leak, sanitizer report or hang fails the run; the input that did it is kept in BUILD_DIR.
 # usage: fuzz/run.sh BUILD_DIR SECONDS
 set -eu
@@ -21,11 +22,17 @@ rm -f "$build/news.dat"
 sqlite3 "$build/news.dat" <"$here/../db/schema.sql"
 export TALLYVANE_FUZZ_DB="$build/news.dat"
 status=0
+fixtures="$here/../tests/fixtures"
 for target in quote_page feed directory; do
+    case $target in
+    quote_page) seeds=quotes ;;
+    feed) seeds=feeds ;;
+    directory) seeds=directory ;;
+    esac
     work="$build/corpus-$target"
     rm -rf "$work"
     mkdir -p "$work" "$build/artifacts"
-    cp "$here/corpus/$target"/* "$work"/
+    cp "$here/corpus/$target"/* "$fixtures/$seeds"/* "$work"/
     echo "fuzz_$target: $seconds s"
     if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz_$target" -max_total_time="$seconds" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \

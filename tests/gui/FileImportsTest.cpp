@@ -9,7 +9,7 @@
 #include "GuiTestSupport.h"
 #include "core/app/JobCodes.h"
 #include "core/directory/DirectoryImport.h"
-#include "gui/app/CommandLine.h"
+#include "gui/app/AppPlaces.h"
 #include "gui/app/FileImports.h"
 #include "gui/dialogs/ImportDirectoryDlg.h"
 #include "gui/mainwnd/ButtonBar.h"
@@ -170,22 +170,10 @@ void FileImportsTest::commandLineImportsSayHowItWent()
     for (const auto& c : cases) {
         QStringList arguments{"tallyvane", c.arguments[0],
                               QString::fromStdString(dir.File(c.arguments[1].toStdString()))};
-        const CCommandLine line(arguments);
-        QVERIFY(line.Ok() && line.Action());
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        const CCommandContext context{line.Parser(),
-                                      places,
-                                      QString::fromStdString(dir.File("settings.conf")),
-                                      QString::fromStdString(c.databaseFile),
-                                      outStream,
-                                      errStream};
-        QCOMPARE(line.RunAction(context), c.status);
-        outStream.flush();
-        errStream.flush();
-        QVERIFY2((c.status == 0 ? out : err).startsWith(c.output), qPrintable(out + err));
+        const CActionRun run = RunCommandAction(arguments, places, QString::fromStdString(dir.File("settings.conf")),
+                                                QString::fromStdString(c.databaseFile));
+        QCOMPARE(run.status, c.status);
+        QVERIFY2((c.status == 0 ? run.out : run.err).startsWith(c.output), qPrintable(run.out + run.err));
     }
     CLogFile log(dir.File("check.log"));
     CDbConnection primary(log, DefaultConnectionTemplate(), "");

@@ -6,9 +6,10 @@
 #include <QtTest>
 
 #include "GuiFixture.h"
+#include "GuiTestSupport.h"
 #include "core/storage/History.h"
 #include "core/util/Csv.h"
-#include "gui/app/CommandLine.h"
+#include "gui/app/AppPlaces.h"
 #include "gui/mainwnd/Commands.h"
 #include "gui/mainwnd/MainFrame.h"
 #include "gui/views/HistoryModel.h"
@@ -119,24 +120,13 @@ void HistoryWindowTest::commandLineExportSaysHowItWent()
         for (QString a : c.arguments) {
             arguments << a.replace("@", QString::fromStdString(dir.Path()));
         }
-        const CCommandLine line(arguments);
-        QVERIFY(line.Ok() && line.Action());
-        QString out;
-        QString err;
-        QTextStream outStream(&out);
-        QTextStream errStream(&err);
-        const CCommandContext context{line.Parser(),
-                                      places,
-                                      QString::fromStdString(dir.File("settings.conf")),
-                                      QString::fromStdString(c.databaseFile),
-                                      outStream,
-                                      errStream};
-        QCOMPARE(line.RunAction(context), c.status);
-        errStream.flush();
+        const CActionRun run = RunCommandAction(arguments, places, QString::fromStdString(dir.File("settings.conf")),
+                                                QString::fromStdString(c.databaseFile));
+        QCOMPARE(run.status, c.status);
         const std::string file = arguments[2].toStdString();
         if (c.rows < 0) {
             QVERIFY(!QFileInfo::exists(arguments[2]));
-            QVERIFY(!err.isEmpty());
+            QVERIFY(!run.err.isEmpty());
             continue;
         }
         CCsvTable table = ParseCsv(ReadFile(file));

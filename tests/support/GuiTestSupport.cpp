@@ -1,5 +1,9 @@
 #include "GuiTestSupport.h"
 
+#include <QTextStream>
+
+#include "gui/app/CommandLine.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -70,4 +74,19 @@ bool SaveShot(const QImage& image, const QString& name)
 bool SaveShot(const QPixmap& pixmap, const QString& name)
 {
     return SaveShot(pixmap.toImage(), name);
+}
+
+CActionRun RunCommandAction(const QStringList& arguments, const CAppPlaces& places, const QString& settingsFile,
+                            const QString& database)
+{
+    CActionRun run;
+    const CCommandLine line(arguments);
+    if (!line.Ok() || !line.Action()) {
+        return run;
+    }
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    const CCommandContext context{line.Parser(), places, settingsFile, database, out, err};
+    run.status = line.RunAction(context);
+    return run;
 }

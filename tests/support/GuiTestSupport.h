@@ -3,8 +3,10 @@
 // Shared by the window tests. Linked into every one of them: before the test's QApplication exists, Qt
 // WebEngine is told to share OpenGL contexts and, as root, to run Chromium without its sandbox.
 
+#include <QString>
 #include <QStringList>
 
+struct CAppPlaces;
 class QDialog;
 class QImage;
 class QListWidget;
@@ -19,3 +21,13 @@ QStringList Shown(QListWidget* list);
 // tree's tests/shots folder only when TALLYVANE_SAVE_SHOTS is set (then false when it cannot be written).
 bool SaveShot(const QImage& image, const QString& name);
 bool SaveShot(const QPixmap& pixmap, const QString& name);
+
+// A display-free command-line action run as main() would run it, on the given settings file and database.
+struct CActionRun
+{
+    int status = -1; // -1 when the arguments name no action
+    QString out;
+    QString err;
+};
+CActionRun RunCommandAction(const QStringList& arguments, const CAppPlaces& places, const QString& settingsFile,
+                            const QString& database);
