@@ -9,7 +9,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '6');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '7');
 
 CREATE TABLE NEWS (
     symbol CITEXT,
@@ -102,8 +102,23 @@ CREATE TABLE History (
     Alerted INTEGER,
     AlertPhrase TEXT,
     SearchText TEXT,
-    FoldedText TEXT
+    FoldedText TEXT,
+    StoredBy TEXT
 );
 CREATE INDEX HistoryByPublished ON History (PublishedUtc, Id);
 CREATE INDEX HistoryBySymbol ON History (Symbol, PublishedUtc);
 CREATE INDEX HistoryByFirstSeen ON History (FirstSeenUtc);
+
+-- Where several copies share the store: the copy fetching each request address until UntilMs, and the time
+-- (milliseconds since 1970) the next request to each host may leave.
+CREATE TABLE RequestLease (
+    Url TEXT,
+    Owner TEXT,
+    UntilMs BIGINT
+);
+CREATE UNIQUE INDEX RequestLeaseByUrl ON RequestLease (Url);
+CREATE TABLE HostSlot (
+    Host TEXT,
+    NextMs BIGINT
+);
+CREATE UNIQUE INDEX HostSlotByHost ON HostSlot (Host);

@@ -6,7 +6,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '6');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '7');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -88,7 +88,8 @@ CREATE TABLE FeedState (
 CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url);
 
 -- Every stored headline with its text, beside NEWS; times are ISO 8601 UTC texts. SearchText is the UTF-8
--- copy the full-text index reads, FoldedText the lower-case, accent-free words a LIKE search reads.
+-- copy the full-text index reads, FoldedText the lower-case, accent-free words a LIKE search reads; StoredBy
+-- names the copy of the program that stored the row, where several share the store.
 CREATE TABLE History (
     Id INTEGER PRIMARY KEY AUTOINCREMENT,
     Symbol TEXT COLLATE NOCASE,
@@ -103,7 +104,8 @@ CREATE TABLE History (
     Alerted INTEGER,
     AlertPhrase TEXT,
     SearchText TEXT,
-    FoldedText TEXT
+    FoldedText TEXT,
+    StoredBy TEXT
 );
 CREATE INDEX HistoryByPublished ON History (PublishedUtc, Id);
 CREATE INDEX HistoryBySymbol ON History (Symbol, PublishedUtc);
@@ -116,3 +118,17 @@ END;
 CREATE TRIGGER HistorySearchDrop AFTER DELETE ON History BEGIN
     INSERT INTO HistorySearch (HistorySearch, rowid, SearchText) VALUES ('delete', old.Id, old.SearchText);
 END;
+
+-- Where several copies share the store: the copy fetching each request address until UntilMs, and the time
+-- (milliseconds since 1970) the next request to each host may leave.
+CREATE TABLE RequestLease (
+    Url TEXT,
+    Owner TEXT,
+    UntilMs BIGINT
+);
+CREATE UNIQUE INDEX RequestLeaseByUrl ON RequestLease (Url);
+CREATE TABLE HostSlot (
+    Host TEXT,
+    NextMs BIGINT
+);
+CREATE UNIQUE INDEX HostSlotByHost ON HostSlot (Host);

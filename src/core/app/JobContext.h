@@ -35,6 +35,9 @@ struct CJobContext
     IAlertNotifier* alerts = nullptr;    // null: alerts stay in the bars
     CPolitenessGate* gate = nullptr;     // the program's one gate; null: a job keeps a gate of its own
     CStoreHealth* storeHealth = nullptr; // null: every store is tried
+    // Copies of the program share this store (a server): the headline job splits the requests with them by
+    // leases, takes turns at hosts with them and shows what they store. False: it works alone.
+    bool shareStore = false;
 
     CPageSessionServices SessionServices() const { return SessionServicesFor(settings, log, waker, clock); }
 };

@@ -64,6 +64,7 @@ CSettings LoadSettings(IProfile& profile)
         std::max(0, profile.GetInt(kSection, "HistoryRetentionDays", defaults.historyRetentionDays));
     s.restoreTodaysHeadlines = profile.GetInt(kSection, "RestoreTodaysHeadlines", 1) != 0;
     s.feedMaxAgeHours = Seconds(profile, "FeedMaxAgeHours", defaults.feedMaxAgeHours);
+    s.leaseSeconds = Seconds(profile, "LeaseSeconds", defaults.leaseSeconds);
     s.mainListMaxRows = std::max(0, profile.GetInt(kSection, "MainListMaxRows", defaults.mainListMaxRows));
     s.caFile = Text(profile, "CaFile", defaults.caFile);
     s.proxy = Text(profile, "Proxy", defaults.proxy);

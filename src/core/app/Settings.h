@@ -32,6 +32,9 @@ struct CSettings
     // A feed item published longer ago than this when first seen is stored as seen, neither shown nor alerted.
     long feedMaxAgeHours = 24;
     int mainListMaxRows = 5000; // older rows leave the main list (never NEWS or History); 0: no bound
+    // Where copies share a store: a copy that renews no lease for this long (stopped, or dead) loses its request
+    // addresses to the others. Longer than a transfer may take, so a slow page is not fetched twice.
+    long leaseSeconds = 90;
     // Trusted beside the system's CA certificates when not empty.
     std::string caFile;
     // Overrides http_proxy, https_proxy and no_proxy when not empty ("http://host:port").

@@ -50,6 +50,7 @@ bool CHeadlineStore::Store(const CNewsEntry& entry, bool shown, std::int64_t now
     history.source = entry.sourceName;
     history.firstSeenUtc = IsoUtc(nowUtc);
     history.shown = shown;
+    history.storedBy = m_storedBy;
     AddHistory(connection, history);
     return !inTransaction || connection.Commit();
 }

@@ -31,6 +31,8 @@ class CHeadlineStore final
 {
 public:
     explicit CHeadlineStore(CDatabase& db) : m_db(db) {}
+    // The copy named in the History rows it stores, where several share the store; empty: none.
+    void SetStoredBy(std::string copyId) { m_storedBy = std::move(copyId); }
 
     // Computes the keys; the texts are taken as they will be stored.
     static CNewsEntry MakeEntry(const std::string& symbol, const CHeadlineItem& item, const std::string& sourceName,
@@ -46,4 +48,5 @@ public:
 
 private:
     CDatabase& m_db;
+    std::string m_storedBy;
 };

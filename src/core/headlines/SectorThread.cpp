@@ -83,7 +83,8 @@ std::int64_t CSectorThread::SleepMs() const
         return 0;
     }
     const CPolitenessGate* gate = m_context.gate ? m_context.gate : m_ownGate.get();
-    return gate ? std::max<std::int64_t>(0, m_sleepUntilMs - gate->NowMs()) : 0;
+    const std::int64_t sleepMs = gate ? std::max<std::int64_t>(0, m_sleepUntilMs - gate->NowMs()) : 0;
+    return m_desk ? std::min(sleepMs, m_desk->MsUntilPoll()) : sleepMs;
 }
 
 CSectorThread::~CSectorThread() = default;
@@ -149,6 +150,9 @@ void CSectorThread::Step()
     case EHeadlineState::MatchPhrases:
         MatchPhrases();
         break;
+    case EHeadlineState::FollowedRow:
+        ShowFollowedRow();
+        break;
     }
 }
 
@@ -164,6 +168,14 @@ void CSectorThread::SetUp()
     if (!m_session) {
         m_session = std::make_unique<CPageSession>(CutTo(m_sector + " Sector Thread", kFieldLimit),
                                                    m_context.SessionServices());
+    }
+    // A set-up walks the securities afresh: the addresses it held are the others' to take meanwhile.
+    if (m_desk) {
+        m_desk->ReleaseLeases();
+    } else if (m_context.shareStore) {
+        m_desk = std::make_unique<CDeskShare>(m_context.db, Gate(),
+                                              static_cast<std::int64_t>(m_context.settings.leaseSeconds) * 1000);
+        m_store.SetStoredBy(m_desk->CopyId());
     }
     m_state = EHeadlineState::Connect;
 }
@@ -248,6 +260,9 @@ void CSectorThread::RequestPage()
             m_state = EHeadlineState::SetUp;
             return;
         }
+        if (FollowOthers()) {
+            return;
+        }
         if (m_readSourcesAgain) {
             ReadSources();
             if (m_state != EHeadlineState::Request) {
@@ -284,7 +299,14 @@ bool CSectorThread::BeginNextRequest()
         // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
         const std::string url = ExpandSourceUrl(m_source->urlTemplate, IsFeed() ? m_symbol : LowerCase(m_symbol),
                                                 m_context.settings.quoteHost);
-        const std::int64_t at = gate.EarliestFor(url, SameUrlMinimumMs());
+        std::int64_t at = gate.EarliestFor(url, SameUrlMinimumMs());
+        // Another copy sharing the store fetches an address it holds; one that has the host's turn holds it back.
+        if (at <= now && m_desk && !m_desk->MayFetch(url)) {
+            continue;
+        }
+        if (at <= now && !gate.NoteSent(url)) {
+            at = gate.EarliestFor(url, SameUrlMinimumMs());
+        }
         if (at > now) {
             if (at < earliest) {
                 earliest = at;
@@ -315,11 +337,14 @@ bool CSectorThread::BeginNextRequest()
                 request.ifModifiedSince = validators.front()[1];
             }
         }
-        gate.NoteSent(url);
         m_session->BeginFetch(request);
         return true;
     }
     m_source = nullptr;
+    // While the other copies hold every address, the job wakes for the next poll of what they stored.
+    if (m_desk) {
+        earliest = std::min(earliest, now + std::max<std::int64_t>(1, m_desk->MsUntilPoll()));
+    }
     m_sleepUntilMs = std::max<std::int64_t>(earliest, now + 1);
     ShowWait(waitText);
     return false;
@@ -518,6 +543,41 @@ void CSectorThread::MatchPhrases()
     NextItem();
 }
 
+bool CSectorThread::FollowOthers()
+{
+    if (!m_desk) {
+        return false;
+    }
+    m_followed = m_desk->Poll();
+    m_followedCursor = 0;
+    if (m_followed.empty()) {
+        return false;
+    }
+    m_state = EHeadlineState::FollowedRow;
+    return true;
+}
+
+void CSectorThread::ShowFollowedRow()
+{
+    if (m_followedCursor >= m_followed.size()) {
+        m_followed.clear();
+        m_state = EHeadlineState::Request;
+        return;
+    }
+    const CHistoryEntry& row = m_followed[m_followedCursor++];
+    m_entry = {};
+    m_entry.symbol = row.symbol;
+    m_entry.item.headline = row.headline;
+    m_entry.item.provider = row.provider;
+    m_entry.item.timeText = row.timeText;
+    m_entry.item.link = row.link;
+    // The Custom list shows its own securities' headlines; the main list every one.
+    const bool custom = m_custom && std::any_of(m_securities.begin(), m_securities.end(), [&](const std::string& s) {
+                            return UpperCase(s) == UpperCase(row.symbol);
+                        });
+    m_state = custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
+}
+
 void CSectorThread::RetryPage()
 {
     // The source cursor is past the page's source: one back asks for the same security and source.
@@ -529,6 +589,10 @@ void CSectorThread::RetryPage()
 
 void CSectorThread::NextItem()
 {
+    if (!m_followed.empty()) {
+        m_state = EHeadlineState::FollowedRow;
+        return;
+    }
     m_state = IsFeed() ? EHeadlineState::NextFeedItem : EHeadlineState::ScanQuotePage;
 }
 
@@ -536,7 +600,7 @@ void CSectorThread::Tell(CAlert::EKind kind, const std::string& phrase)
 {
     if (m_context.alerts) {
         const CHeadlineItem& item = m_entry.item;
-        m_context.alerts->Alert({kind, UpperCase(m_symbol), phrase, item.headline, item.provider, item.link});
+        m_context.alerts->Alert({kind, m_entry.symbol, phrase, item.headline, item.provider, item.link});
     }
 }
 
@@ -545,7 +609,7 @@ bool CSectorThread::AddRow(IHeadlineList* list, std::string& lastSymbol, int& co
     if (!list) {
         return false;
     }
-    const std::string symbol = UpperCase(m_symbol);
+    const std::string& symbol = m_entry.symbol;
     CListRow row;
     row.symbol = symbol;
     row.time = m_entry.item.timeText;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app/Job.h"
+#include "core/headlines/DeskShare.h"
 #include "core/headlines/HeadlineCounters.h"
 #include "core/headlines/HeadlineItem.h"
 #include "core/headlines/HeadlineSource.h"
@@ -40,6 +41,7 @@ enum class EHeadlineState : int
     MatchPhrases = 23,
     CustomRow = 24,
     MainRow = 25,
+    FollowedRow = 26, // a headline another copy sharing the store stored
 };
 
 // The headline job: for every security of one sector (or of the Custom list), over and over, it asks every
@@ -48,6 +50,8 @@ enum class EHeadlineState : int
 // A quote page is scanned one character per step and ends at its first known or undated headline; every item of
 // a feed is checked, and one published longer ago than the age setting when first met is stored unshown. Every
 // request waits for the politeness gate; while every due one waits, the job sleeps. Set-up runs from state 0.
+// Where copies share the store, the job fetches only the addresses it holds the lease of, and between pages shows
+// and alerts the headlines the other copies stored as it does its own.
 class CSectorThread final : public CJob
 {
 public:
@@ -85,6 +89,9 @@ private:
     void AddCustomRow();
     void AddMainRow();
     void MatchPhrases();
+    // Between pages: the other copies' new headlines, when the poll finds some; false when there are none.
+    bool FollowOthers();
+    void ShowFollowedRow();
 
     // The page of this symbol is asked for again next, every headline on it looked at.
     void RetryPage();
@@ -143,4 +150,7 @@ private:
     std::string m_waitText;
     std::unique_ptr<CPolitenessGate> m_ownGate; // when the program gave none
     std::unique_ptr<CPageSession> m_session;
+    std::unique_ptr<CDeskShare> m_desk; // where the store is shared
+    std::vector<CHistoryEntry> m_followed;
+    std::size_t m_followedCursor = 0;
 };

@@ -32,6 +32,7 @@ struct CBoundParam
 {
     std::string text;
     SQLINTEGER number = 0;
+    SQLBIGINT bigNumber = 0;
     SQLLEN indicator = 0;
 };
 } // namespace
@@ -203,6 +204,10 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
             rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                   b.text.empty() ? 1 : b.text.size(), 0, b.text.data(),
                                   static_cast<SQLLEN>(b.text.size()), &b.indicator);
+        } else if (params[i].IsBig()) {
+            b.bigNumber = params[i].BigNumber();
+            rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.bigNumber, 0,
+                                  nullptr);
         } else {
             b.number = params[i].Number();
             rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.number, 0,
@@ -226,6 +231,15 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
         }
     }
     return false;
+}
+
+std::int64_t CDbConnection::RowsAffected() const
+{
+    SQLLEN rows = -1;
+    if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLRowCount(m_stmt, &rows))) {
+        return -1;
+    }
+    return rows;
 }
 
 bool CDbConnection::HasColumn(int column) const

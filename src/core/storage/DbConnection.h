@@ -11,22 +11,34 @@
 
 class CLogFile;
 
-// A value for one '?' marker of a statement: a text or a 32-bit integer. Always bound, never spliced.
+// A value for one '?' marker of a statement: a text, a 32-bit or a 64-bit integer. Always bound, never spliced.
 class CDbValue final
 {
 public:
     CDbValue(std::string text) : m_isText(true), m_text(std::move(text)) {}
     CDbValue(const char* text) : m_isText(true), m_text(text) {}
     CDbValue(std::int32_t number) : m_isText(false), m_number(number) {}
+    // Milliseconds since 1970 and other values past 32 bits (a BIGINT column on a server).
+    static CDbValue Big(std::int64_t number)
+    {
+        CDbValue value(static_cast<std::int32_t>(0));
+        value.m_big = true;
+        value.m_bigNumber = number;
+        return value;
+    }
 
     bool IsText() const { return m_isText; }
+    bool IsBig() const { return m_big; }
     const std::string& Text() const { return m_text; }
     std::int32_t Number() const { return m_number; }
+    std::int64_t BigNumber() const { return m_bigNumber; }
 
 private:
     bool m_isText;
+    bool m_big = false;
     std::string m_text;
     std::int32_t m_number = 0;
+    std::int64_t m_bigNumber = 0;
 };
 
 using CDbParams = std::vector<CDbValue>;
@@ -87,6 +99,8 @@ public:
     // The driver's message for the last failed statement.
     const std::string& LastError() const { return m_lastError; }
     EDbFault LastFault() const { return m_lastFault; }
+    // The rows the last INSERT, UPDATE or DELETE changed (an upsert's claim won or lost); -1 when unknown.
+    std::int64_t RowsAffected() const;
     // Counts the failed Execute calls, so a transaction knows whether a statement inside it failed.
     std::uint64_t FailureCount() const { return m_failures; }
 

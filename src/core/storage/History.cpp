@@ -15,9 +15,9 @@
 
 namespace {
 const char kColumns[] = "Id, Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, FirstSeenUtc, Shown, "
-                        "Alerted, AlertPhrase";
+                        "Alerted, AlertPhrase, StoredBy";
 // Capacities of the read columns, in kColumns order.
-constexpr int kCapacities[] = {24, 64, 32, 64, 1024, 256, 4096, 256, 32, 8, 8, 512};
+constexpr int kCapacities[] = {24, 64, 32, 64, 1024, 256, 4096, 256, 32, 8, 8, 512, 256};
 constexpr int kExportPage = 1000;
 
 // The UTF-8 copy the full-text index reads: headline, provider and symbol.
@@ -92,6 +92,7 @@ std::vector<CHistoryEntry> ReadEntries(CDbConnection& connection, const std::str
         e.shown = std::atoi(buffers[9].get()) != 0;
         e.alerted = std::atoi(buffers[10].get()) != 0;
         e.alertPhrase = buffers[11].get();
+        e.storedBy = buffers[12].get();
         entries.push_back(std::move(e));
     }
     return entries;
@@ -112,9 +113,10 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& e)
     std::string search = SearchCopy(e);
     return connection.Execute(
         "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, FirstSeenUtc, Shown, "
-        "Alerted, AlertPhrase, SearchText, FoldedText) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "NULLIF(?, ''))",
         {e.symbol, e.publishedUtc, e.timeText, e.headline, e.provider, e.link, e.source, e.firstSeenUtc,
-         e.shown ? 1 : 0, e.alerted ? 1 : 0, e.alertPhrase, search, FoldedWords(search)});
+         e.shown ? 1 : 0, e.alerted ? 1 : 0, e.alertPhrase, search, FoldedWords(search), e.storedBy});
 }
 
 bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
@@ -158,6 +160,22 @@ std::vector<CHistoryEntry> CHistoryReader::ShownSince(const std::string& fromUtc
                        std::string("SELECT ") + kColumns +
                            " FROM History WHERE Shown = 1 AND FirstSeenUtc >= ? ORDER BY Id",
                        {fromUtc});
+}
+
+std::vector<CHistoryEntry> CHistoryReader::After(std::int64_t afterId)
+{
+    return ReadEntries(m_connection, std::string("SELECT ") + kColumns + " FROM History WHERE Id > ? ORDER BY Id",
+                       {CDbValue::Big(afterId)});
+}
+
+std::int64_t CHistoryReader::LastId()
+{
+    char text[24] = {};
+    if (!m_connection.Execute("SELECT COALESCE(MAX(Id), 0) FROM History") ||
+        !m_connection.BindText(1, text, sizeof text) || !m_connection.Fetch()) {
+        return -1;
+    }
+    return std::atoll(text);
 }
 
 void ShowHistoryRows(IHeadlineList& list, const std::vector<CHistoryEntry>& rows, int& colourCounter)

@@ -25,6 +25,7 @@ struct CHistoryEntry
     bool shown = true; // false for an item stored as seen but too old to show
     bool alerted = false;
     std::string alertPhrase;
+    std::string storedBy; // the copy that stored it, where several share the store; else empty
 };
 
 struct CHistoryFilter
@@ -56,6 +57,10 @@ public:
     std::vector<CHistoryEntry> Page(const CHistoryFilter& filter, int offset, int limit);
     // The shown rows first seen at or after fromUtc, in the order they arrived.
     std::vector<CHistoryEntry> ShownSince(const std::string& fromUtc);
+    // Every row (shown or not) with an id above afterId, by id.
+    std::vector<CHistoryEntry> After(std::int64_t afterId);
+    // The highest id, 0 for none; -1 when it cannot be read.
+    std::int64_t LastId();
 
 private:
     CDbConnection& m_connection;

@@ -119,6 +119,14 @@ const CMigrationStep kSteps[] = {
                             "CREATE UNIQUE INDEX IF NOT EXISTS FeedStateByUrl ON FeedState (Url)"});
      }},
     {6, "headline history", [](CDbConnection& db) { return CreateHistory(db); }},
+    {7, "a desk shared by several copies: request leases, host slots, the copy that stored a History row",
+     [](CDbConnection& db) {
+         return AddColumnIfMissing(db, "History", "StoredBy TEXT") &&
+                RunAll(db, {"CREATE TABLE IF NOT EXISTS RequestLease (Url TEXT, Owner TEXT, UntilMs BIGINT)",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS RequestLeaseByUrl ON RequestLease (Url)",
+                            "CREATE TABLE IF NOT EXISTS HostSlot (Host TEXT, NextMs BIGINT)",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS HostSlotByHost ON HostSlot (Host)"});
+     }},
 };
 
 bool FileExists(const std::string& path)

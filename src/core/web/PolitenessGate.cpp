@@ -108,10 +108,9 @@ std::int64_t CPolitenessGate::EarliestFor(const std::string& url, std::int64_t s
     const auto h = m_hosts.find(host);
     if (h != m_hosts.end()) {
         if (h->second.sent) {
-            earliest = std::max(earliest, h->second.lastSentMs +
-                                              (loopback ? m_rules.loopbackHostIntervalMs : m_rules.hostIntervalMs));
+            earliest = std::max(earliest, h->second.lastSentMs + HostIntervalMs(host));
         }
-        earliest = std::max(earliest, h->second.blockedUntilMs);
+        earliest = std::max({earliest, h->second.blockedUntilMs, h->second.sharedUntilMs});
     }
     const auto u = m_urlSentMs.find(url);
     if (u != m_urlSentMs.end()) {
@@ -122,10 +121,21 @@ std::int64_t CPolitenessGate::EarliestFor(const std::string& url, std::int64_t s
     return earliest;
 }
 
-void CPolitenessGate::NoteSent(const std::string& url)
+std::int64_t CPolitenessGate::HostIntervalMs(const std::string& host) const
+{
+    return IsLoopbackHost(host) ? m_rules.loopbackHostIntervalMs : m_rules.hostIntervalMs;
+}
+
+bool CPolitenessGate::NoteSent(const std::string& url)
 {
     const std::int64_t now = m_clockMs();
-    CHost& host = m_hosts[HostOf(url)];
+    const std::string name = HostOf(url);
+    CHost& host = m_hosts[name];
+    std::int64_t waitMs = 0;
+    if (m_slots && !m_slots->Take(name, HostIntervalMs(name), waitMs)) {
+        host.sharedUntilMs = now + std::max<std::int64_t>(1, waitMs);
+        return false;
+    }
     host.sent = true;
     host.lastSentMs = now;
     // Addresses asked long ago cannot hold anything back any more; forget them so the table stays small.
@@ -137,6 +147,7 @@ void CPolitenessGate::NoteSent(const std::string& url)
         }
     }
     m_urlSentMs[url] = now;
+    return true;
 }
 
 void CPolitenessGate::NoteAnswer(const std::string& url, int httpStatus, const std::string& retryAfter)
@@ -190,11 +201,14 @@ void CPolitenessGate::Block(const std::string& name, CHost& host, EHostState to,
                             const std::string& why)
 {
     host.blockedUntilMs = std::max(host.blockedUntilMs, untilMs);
+    const std::int64_t now = m_clockMs();
+    if (m_slots) {
+        m_slots->Hold(name, host.blockedUntilMs - now);
+    }
     if (host.state == to) {
         return;
     }
     host.state = to;
-    const std::int64_t now = m_clockMs();
     m_log.Write("Host " + name + (to == EHostState::Paused ? " paused" : " backing off") + " for " +
                 Seconds(host.blockedUntilMs - now) + ", until " + TimeOfDay(host.blockedUntilMs) + ": " + why + "\n");
 }

@@ -8,6 +8,19 @@
 
 class CLogFile;
 
+// Where several copies of the program share one store: they take turns at a host through it, so that together
+// they keep the host's interval, and one copy's pause or back-off holds the others back too.
+class IHostSlots
+{
+public:
+    virtual ~IHostSlots() = default;
+    // Takes the host's turn when it is free; the next one comes intervalMs from now. False while another copy's
+    // turn holds the host, for waitMs more.
+    virtual bool Take(const std::string& host, std::int64_t intervalMs, std::int64_t& waitMs) = 0;
+    // No copy's request leaves for the host within forMs.
+    virtual void Hold(const std::string& host, std::int64_t forMs) = 0;
+};
+
 // How long the gate keeps requests apart, in milliseconds. Loopback hosts (127.0.0.0/8, localhost, ::1) are the
 // bundled site and the tests' servers.
 struct CGateRules
@@ -22,7 +35,8 @@ struct CGateRules
 // a minimum interval, a pause for as long as a 429 or 503 answer's Retry-After says, and an exponential back-off
 // with jitter after failures (from 5 s, doubling, at most 15 minutes), ended by the next answer that is not a
 // failure. It logs one line when a host's state changes (paused, backing off, back), never one per request.
-// Callers ask EarliestFor before a request, call NoteSent when it leaves and NoteAnswer when it ends.
+// Callers ask EarliestFor before a request, call NoteSent when it leaves and NoteAnswer when it ends. With shared
+// slots, the host interval and the pauses are kept together with the other copies.
 // Not thread-safe: one owner (the UI thread) uses it.
 class CPolitenessGate final
 {
@@ -44,13 +58,16 @@ public:
                     CGateRules rules = {}, std::function<std::int64_t()> wallClockUtc = {});
 
     void SetRules(const CGateRules& rules) { m_rules = rules; }
+    // null: this copy alone decides.
+    void ShareSlots(IHostSlots* shared) { m_slots = shared; }
     // Now on the gate's clock, which EarliestFor answers on.
     std::int64_t NowMs() const { return m_clockMs(); }
 
     // When a request for url may leave, on the gate's clock; at or before now means at once. sameUrlMinimumMs
     // is the caller's own minimum between two requests for this address (a source's interval).
     std::int64_t EarliestFor(const std::string& url, std::int64_t sameUrlMinimumMs = 0) const;
-    void NoteSent(const std::string& url);
+    // False when another copy has the host's turn: the request must not leave, and EarliestFor says until when.
+    bool NoteSent(const std::string& url);
     // httpStatus 0: the request failed without an answer (no connection, time-out, name not resolved).
     // retryAfter: the header's value as received, empty when there was none.
     void NoteAnswer(const std::string& url, int httpStatus, const std::string& retryAfter);
@@ -72,7 +89,10 @@ private:
         std::int64_t blockedUntilMs = 0;
         EHostState state = EHostState::Open;
         int failures = 0;
+        std::int64_t sharedUntilMs = 0; // another copy's turn
     };
+
+    std::int64_t HostIntervalMs(const std::string& host) const;
 
     void Block(const std::string& host, CHost& state, EHostState to, std::int64_t untilMs, const std::string& why);
     std::string TimeOfDay(std::int64_t gateMs) const;
@@ -83,6 +103,7 @@ private:
     std::function<double()> m_jitter;
     CGateRules m_rules;
     std::function<std::int64_t()> m_wallClockUtc;
+    IHostSlots* m_slots = nullptr;
     std::unordered_map<std::string, CHost> m_hosts;
     std::unordered_map<std::string, std::int64_t> m_urlSentMs;
 };

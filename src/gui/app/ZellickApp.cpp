@@ -152,6 +152,8 @@ bool CZellickApp::InitInstance()
     if (!OpenDatabase(path) || !BringSchemaUpToDate(path)) {
         return false;
     }
+    // A server is there to be shared; a file is one copy's.
+    m_context.shareStore = m_primary.OnServer();
     if (m_settings.historyRetentionDays > 0) {
         DeleteHistoryBefore(m_db, IsoUtc(m_clock.Now() - std::int64_t(m_settings.historyRetentionDays) * 86400));
     }

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "PageServer.h"
+#include "QuotePages.h"
+#include "core/headlines/SectorThread.h"
+#include "core/storage/History.h"
+#include "core/storage/TableOps.h"
+#include "core/util/AsciiText.h"
+#include "core/web/PolitenessGate.h"
+
+namespace {
+
+// One copy of the program on the shared store: its own connections, lists, phrase sector and gate.
+struct CCopy
+{
+    CCopy(const CCoreFixture& core, const std::string& name, const std::string& quoteHost,
+          const std::string& phraseSector)
+        : logPath(core.dir.File("Log-" + name + ".txt")), log(logPath),
+          primary(log, core.store.connection, "gHoRbUcXe"), secondary(log, core.store.connection, "gHoRbUcXe")
+    {
+        primary.Connect(core.dbPath);
+        secondary.Connect(core.dbPath);
+        settings.quoteHost = quoteHost;
+        settings.leaseSeconds = 3;
+        profile.strings[{"Notification", "Sector"}] = phraseSector;
+        // Each address once an hour: what a second request shows is a second copy asking.
+        CGateRules rules;
+        rules.loopbackSameUrlIntervalMs = 3600000;
+        gate = MakeSystemGate(log, rules);
+        context.gate = gate.get();
+        context.shareStore = true;
+    }
+    std::string LogText()
+    {
+        log.Flush();
+        return ReadFile(logPath);
+    }
+    std::multiset<std::string> Headlines(const CFakeList& list) const
+    {
+        std::multiset<std::string> headlines;
+        for (const CListRow& row : list.rows) {
+            headlines.insert(row.symbol + " " + row.headline);
+        }
+        return headlines;
+    }
+
+    std::string logPath;
+    CLogFile log;
+    CDbConnection primary;
+    CDbConnection secondary;
+    CDatabase db{primary, secondary};
+    CFakeProfile profile;
+    CFakeStatusBar status;
+    CFakePrompter prompter;
+    CFakeSound sound;
+    CFakeClock clock;
+    CFakeWaitCursor waitCursor;
+    CFakeWaker waker;
+    CFakeLists lists;
+    CFakeJobControl jobs;
+    CSettings settings;
+    CJobContext context{db, log, profile, status, prompter, sound, clock, waitCursor, waker, lists, jobs, settings};
+    std::unique_ptr<CPolitenessGate> gate;
+    CHeadlineCounters counters;
+    CSectorThread job{context, counters};
+};
+
+// Steps the running copies in turn, each while it waits for no transfer, until done.
+bool RunCopies(const std::vector<CCopy*>& copies, const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        bool stepped = false;
+        for (CCopy* copy : copies) {
+            if (!copy->job.WaitingForTransfer()) {
+                copy->job.Step();
+                stepped = true;
+            }
+        }
+        if (!stepped) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    return true;
+}
+
+TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhrases)
+{
+    if (!OnPostgres()) {
+        GTEST_SKIP() << "copies share a server's store; on a file one copy works alone";
+    }
+    CCoreFixture core;
+    CPageServer site;
+    const std::vector<std::string> symbols = {"IBM", "MSFT", "ORCL", "SAP", "INTC", "AMD"};
+    std::map<std::string, std::vector<CEntry>> pages = {
+        {"ibm", {At("wins contract")}}, {"msft", {At("merger talks")}}, {"orcl", {At("wins contract")}},
+        {"sap", {At("merger ends")}},   {"intc", {At("earnings")}},     {"amd", {At("merger and contract")}},
+    };
+    auto serve = [&] {
+        for (const auto& [symbol, entries] : pages) {
+            site.Serve("/q?s=" + symbol, QuotePage(entries));
+        }
+    };
+    serve();
+    site.Handle("/q", [&](const httplib::Request& request, httplib::Response& response) {
+        const auto page = site.Page("/q?s=" + request.get_param_value("s"));
+        page ? response.set_content(*page, "text/html") : void(response.status = 404);
+    });
+    for (const std::string& symbol : symbols) {
+        ASSERT_TRUE(AddSecurityRow(core.db, "Technology", "Software", "Company " + symbol, symbol));
+    }
+    ASSERT_TRUE(core.db.Execute(Sql::kPrefsSectorUpdate, {"Technology"}));
+    ASSERT_TRUE(core.db.Execute(Sql::kPhraseInsert, {"DeskA", "contract"}));
+    ASSERT_TRUE(core.db.Execute(Sql::kPhraseInsert, {"DeskB", "merger"}));
+    auto requests = [&] {
+        std::map<std::string, int> counts;
+        for (const CPageRequest& request : site.Requests()) {
+            ++counts[request.Param("s")];
+        }
+        return counts;
+    };
+
+    CCopy a(core, "a", site.Host(), "DeskA");
+    CCopy b(core, "b", site.Host(), "DeskB");
+    const std::multiset<std::string> all = {"IBM wins contract", "MSFT merger talks", "ORCL wins contract",
+                                            "SAP merger ends",   "INTC earnings",     "AMD merger and contract"};
+    ASSERT_TRUE(RunCopies({&a, &b}, [&] { return a.lists.main.rows.size() == 6 && b.lists.main.rows.size() == 6; }));
+    EXPECT_EQ(a.Headlines(a.lists.main), all);
+    EXPECT_EQ(b.Headlines(b.lists.main), all);
+    EXPECT_EQ(a.Headlines(a.lists.notify),
+              (std::multiset<std::string>{"IBM wins contract", "ORCL wins contract", "AMD merger and contract"}));
+    EXPECT_EQ(b.Headlines(b.lists.notify),
+              (std::multiset<std::string>{"MSFT merger talks", "SAP merger ends", "AMD merger and contract"}));
+    // Every address once, the work split between the two.
+    std::map<std::string, int> once;
+    for (const auto& [symbol, entries] : pages) {
+        once[symbol] = 1;
+    }
+    EXPECT_EQ(requests(), once);
+    EXPECT_GT(a.counters.pagesRead, 0);
+    EXPECT_GT(b.counters.pagesRead, 0);
+    EXPECT_EQ(a.counters.pagesRead + b.counters.pagesRead, 6);
+
+    // A row whose id was drawn before the rows below, committed after them.
+    CDbConnection late(core.log, core.store.connection, "gHoRbUcXe");
+    ASSERT_TRUE(late.Connect(core.dbPath));
+    ASSERT_TRUE(late.BeginTransaction());
+    CHistoryEntry lateRow;
+    lateRow.symbol = "IBM";
+    lateRow.headline = "committed late";
+    lateRow.storedBy = "copy-x";
+    lateRow.firstSeenUtc = lateRow.publishedUtc = IsoUtc(core.clock.now);
+    ASSERT_TRUE(AddHistory(late, lateRow));
+
+    // Copy a stops while it holds its addresses; b takes them over once their leases run out, and no other.
+    for (auto& [symbol, entries] : pages) {
+        entries.insert(entries.begin(), At("update merger", "Mon 9:30am"));
+    }
+    serve();
+    const std::size_t taken = static_cast<std::size_t>(a.counters.pagesRead);
+    ASSERT_TRUE(RunCopies({&b}, [&] { return b.lists.main.rows.size() == 6 + taken; }));
+    late.Commit();
+    ASSERT_TRUE(RunCopies({&b}, [&] { return b.lists.main.rows.size() == 6 + taken + 1; }));
+    std::set<std::string> updated;
+    for (std::size_t i = 6; i < 6 + taken; ++i) {
+        EXPECT_EQ(b.lists.main.rows[i].headline, "update merger");
+        updated.insert(b.lists.main.rows[i].symbol);
+    }
+    EXPECT_EQ(b.lists.main.rows.back().headline, "committed late");
+    std::set<std::string> askedTwice;
+    for (const auto& [symbol, count] : requests()) {
+        EXPECT_LE(count, 2) << symbol;
+        if (count == 2) {
+            askedTwice.insert(symbol);
+        }
+    }
+    std::set<std::string> updatedLower;
+    for (const std::string& symbol : updated) {
+        updatedLower.insert(AsciiLowered(symbol));
+    }
+    EXPECT_EQ(askedTwice, updatedLower);
+    EXPECT_EQ(b.lists.notify.rows.size(), 3 + taken);
+    EXPECT_EQ(a.LogText() + b.LogText(), "");
+}
+
+} // namespace
