@@ -24,29 +24,20 @@ namespace {
 // One copy of the program on the shared store: its own connections, lists, phrase sector and gate.
 struct CCopy
 {
-    CCopy(const CCoreFixture& core, const std::string& name, const std::string& quoteHost,
-          const std::string& phraseSector)
-        : logPath(core.dir.File("Log-" + name + ".txt")), log(logPath),
-          primary(log, core.store.connection, "gHoRbUcXe"), secondary(log, core.store.connection, "gHoRbUcXe")
+    CCopy(const CCoreFixture& first, const std::string& quoteHost, const std::string& phraseSector)
+        : core(CCoreFixture::CSameStore{first})
     {
-        primary.Connect(core.dbPath);
-        secondary.Connect(core.dbPath);
-        settings.quoteHost = quoteHost;
-        settings.leaseSeconds = 3;
-        profile.strings[{"Notification", "Sector"}] = phraseSector;
+        core.settings.quoteHost = quoteHost;
+        core.settings.leaseSeconds = 3;
+        core.profile.strings[{"Notification", "Sector"}] = phraseSector;
         // Each address once an hour: what a second request shows is a second copy asking.
         CGateRules rules;
         rules.loopbackSameUrlIntervalMs = 3600000;
-        gate = MakeSystemGate(log, rules);
-        context.gate = gate.get();
-        context.shareStore = true;
+        gate = MakeSystemGate(core.log, rules);
+        core.context.gate = gate.get();
+        core.context.shareStore = true;
     }
-    std::string LogText()
-    {
-        log.Flush();
-        return ReadFile(logPath);
-    }
-    std::multiset<std::string> Headlines(const CFakeList& list) const
+    static std::multiset<std::string> Headlines(const CFakeList& list)
     {
         std::multiset<std::string> headlines;
         for (const CListRow& row : list.rows) {
@@ -55,25 +46,10 @@ struct CCopy
         return headlines;
     }
 
-    std::string logPath;
-    CLogFile log;
-    CDbConnection primary;
-    CDbConnection secondary;
-    CDatabase db{primary, secondary};
-    CFakeProfile profile;
-    CFakeStatusBar status;
-    CFakePrompter prompter;
-    CFakeSound sound;
-    CFakeClock clock;
-    CFakeWaitCursor waitCursor;
-    CFakeWaker waker;
-    CFakeLists lists;
-    CFakeJobControl jobs;
-    CSettings settings;
-    CJobContext context{db, log, profile, status, prompter, sound, clock, waitCursor, waker, lists, jobs, settings};
+    CCoreFixture core;
     std::unique_ptr<CPolitenessGate> gate;
     CHeadlineCounters counters;
-    CSectorThread job{context, counters};
+    CSectorThread job{core.context, counters};
 };
 
 // Steps the running copies in turn, each while it waits for no transfer, until done.
@@ -134,16 +110,17 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
         return counts;
     };
 
-    CCopy a(core, "a", site.Host(), "DeskA");
-    CCopy b(core, "b", site.Host(), "DeskB");
+    CCopy a(core, site.Host(), "DeskA");
+    CCopy b(core, site.Host(), "DeskB");
     const std::multiset<std::string> all = {"IBM wins contract", "MSFT merger talks", "ORCL wins contract",
                                             "SAP merger ends",   "INTC earnings",     "AMD merger and contract"};
-    ASSERT_TRUE(RunCopies({&a, &b}, [&] { return a.lists.main.rows.size() == 6 && b.lists.main.rows.size() == 6; }));
-    EXPECT_EQ(a.Headlines(a.lists.main), all);
-    EXPECT_EQ(b.Headlines(b.lists.main), all);
-    EXPECT_EQ(a.Headlines(a.lists.notify),
+    ASSERT_TRUE(
+        RunCopies({&a, &b}, [&] { return a.core.lists.main.rows.size() == 6 && b.core.lists.main.rows.size() == 6; }));
+    EXPECT_EQ(a.Headlines(a.core.lists.main), all);
+    EXPECT_EQ(b.Headlines(b.core.lists.main), all);
+    EXPECT_EQ(a.Headlines(a.core.lists.notify),
               (std::multiset<std::string>{"IBM wins contract", "ORCL wins contract", "AMD merger and contract"}));
-    EXPECT_EQ(b.Headlines(b.lists.notify),
+    EXPECT_EQ(b.Headlines(b.core.lists.notify),
               (std::multiset<std::string>{"MSFT merger talks", "SAP merger ends", "AMD merger and contract"}));
     // Every address once, the work split between the two.
     std::map<std::string, int> once;
@@ -172,15 +149,15 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
     }
     serve();
     const std::size_t taken = static_cast<std::size_t>(a.counters.pagesRead);
-    ASSERT_TRUE(RunCopies({&b}, [&] { return b.lists.main.rows.size() == 6 + taken; }));
+    ASSERT_TRUE(RunCopies({&b}, [&] { return b.core.lists.main.rows.size() == 6 + taken; }));
     late.Commit();
-    ASSERT_TRUE(RunCopies({&b}, [&] { return b.lists.main.rows.size() == 6 + taken + 1; }));
+    ASSERT_TRUE(RunCopies({&b}, [&] { return b.core.lists.main.rows.size() == 6 + taken + 1; }));
     std::set<std::string> updated;
     for (std::size_t i = 6; i < 6 + taken; ++i) {
-        EXPECT_EQ(b.lists.main.rows[i].headline, "update merger");
-        updated.insert(b.lists.main.rows[i].symbol);
+        EXPECT_EQ(b.core.lists.main.rows[i].headline, "update merger");
+        updated.insert(b.core.lists.main.rows[i].symbol);
     }
-    EXPECT_EQ(b.lists.main.rows.back().headline, "committed late");
+    EXPECT_EQ(b.core.lists.main.rows.back().headline, "committed late");
     std::set<std::string> askedTwice;
     for (const auto& [symbol, count] : requests()) {
         EXPECT_LE(count, 2) << symbol;
@@ -193,8 +170,8 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
         updatedLower.insert(AsciiLowered(symbol));
     }
     EXPECT_EQ(askedTwice, updatedLower);
-    EXPECT_EQ(b.lists.notify.rows.size(), 3 + taken);
-    EXPECT_EQ(a.LogText() + b.LogText(), "");
+    EXPECT_EQ(b.core.lists.notify.rows.size(), 3 + taken);
+    EXPECT_EQ(a.core.LogText() + b.core.LogText(), "");
 }
 
 } // namespace

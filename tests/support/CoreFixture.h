@@ -35,6 +35,16 @@ struct CCoreFixture
         primary.Connect(dbPath);
         secondary.Connect(dbPath);
     }
+    // Another copy of the program on first's store: its own folder, log, connections and ports.
+    struct CSameStore
+    {
+        const CCoreFixture& first;
+    };
+    explicit CCoreFixture(CSameStore same) : store(same.first.store)
+    {
+        primary.Connect(dbPath);
+        secondary.Connect(dbPath);
+    }
     std::string LogText()
     {
         log.Flush();
