@@ -2,6 +2,7 @@
 -- Text the program compares without regard to letter case is citext; names are unquoted, so PostgreSQL folds
 -- them to lower case and the program's statements find them in any spelling. Columns keep schema.sql's order,
 -- since some statements read them by position. Run it with tallyvane-makedb --connection "..." this-file.
+-- UserName marks a user's own rows; the rows made here have none, and the first user who starts takes them.
 
 CREATE EXTENSION IF NOT EXISTS citext;
 
@@ -9,7 +10,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '7');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '8');
 
 CREATE TABLE NEWS (
     symbol CITEXT,
@@ -24,11 +25,13 @@ CREATE INDEX NewsBySymbolAndText ON NEWS (symbol, TextHash);
 
 CREATE TABLE Prefs (
     Param CITEXT,
-    String CITEXT
+    String CITEXT,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE NewsSource (
-    Source CITEXT
+    Source CITEXT,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE Notification (
@@ -37,11 +40,13 @@ CREATE TABLE Notification (
     MatchCase INTEGER DEFAULT 0,
     WholeWord INTEGER DEFAULT 0,
     Regex INTEGER DEFAULT 0,
-    Sound TEXT DEFAULT ''
+    Sound TEXT DEFAULT '',
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE Custom (
-    Security CITEXT
+    Security CITEXT,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE MarketGuideSectors (
@@ -71,7 +76,8 @@ CREATE TABLE HeadlineSources (
     UrlTemplate TEXT,
     Kind TEXT,
     Enabled INTEGER,
-    MinIntervalSeconds INTEGER
+    MinIntervalSeconds INTEGER,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (0, 'Quote page', 'http://{quotehost}/q?s={symbol}&d=t', 'quote', 1, 0);
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (1, 'Bundled site RSS', 'http://{quotehost}/rss/{SYMBOL}', 'rss', 0, 0);
@@ -83,9 +89,10 @@ INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinInte
 CREATE TABLE FeedState (
     Url TEXT,
     ETag TEXT,
-    LastModified TEXT
+    LastModified TEXT,
+    UserName TEXT NOT NULL DEFAULT ''
 );
-CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url);
+CREATE UNIQUE INDEX FeedStateByUserAndUrl ON FeedState (UserName, Url);
 
 -- No full-text index here: searches read the folded copy of the text with LIKE.
 CREATE TABLE History (

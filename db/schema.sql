@@ -1,12 +1,14 @@
 -- The supplied database "news.dat": eight tables and the one Prefs row the program updates.
 -- Text comparisons ignore letter case, as the program's lookups expect.
 -- The program brings an older file up to this schema at start-up; the Version row says how far it is.
+-- A UserName column marks a user's own rows (phrases, lists, sources, the sector choice); the rows made here
+-- have none, and the first user who opens the database takes them.
 
 CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '7');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '8');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -22,11 +24,13 @@ CREATE INDEX NewsBySymbolAndText ON NEWS (symbol, TextHash);
 
 CREATE TABLE Prefs (
     Param TEXT COLLATE NOCASE,
-    String TEXT COLLATE NOCASE
+    String TEXT COLLATE NOCASE,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE NewsSource (
-    Source TEXT COLLATE NOCASE
+    Source TEXT COLLATE NOCASE,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE Notification (
@@ -35,11 +39,13 @@ CREATE TABLE Notification (
     MatchCase INTEGER DEFAULT 0,
     WholeWord INTEGER DEFAULT 0,
     Regex INTEGER DEFAULT 0,
-    Sound TEXT DEFAULT ''
+    Sound TEXT DEFAULT '',
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE Custom (
-    Security TEXT COLLATE NOCASE
+    Security TEXT COLLATE NOCASE,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE MarketGuideSectors (
@@ -70,7 +76,8 @@ CREATE TABLE HeadlineSources (
     UrlTemplate TEXT,
     Kind TEXT,
     Enabled INTEGER,
-    MinIntervalSeconds INTEGER
+    MinIntervalSeconds INTEGER,
+    UserName TEXT NOT NULL DEFAULT ''
 );
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (0, 'Quote page', 'http://{quotehost}/q?s={symbol}&d=t', 'quote', 1, 0);
 INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds) VALUES (1, 'Bundled site RSS', 'http://{quotehost}/rss/{SYMBOL}', 'rss', 0, 0);
@@ -83,9 +90,10 @@ INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, MinInte
 CREATE TABLE FeedState (
     Url TEXT,
     ETag TEXT,
-    LastModified TEXT
+    LastModified TEXT,
+    UserName TEXT NOT NULL DEFAULT ''
 );
-CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url);
+CREATE UNIQUE INDEX FeedStateByUserAndUrl ON FeedState (UserName, Url);
 
 -- Every stored headline with its text, beside NEWS; times are ISO 8601 UTC texts. SearchText is the UTF-8
 -- copy the full-text index reads, FoldedText the lower-case, accent-free words a LIKE search reads; StoredBy

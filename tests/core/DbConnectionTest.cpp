@@ -48,7 +48,7 @@ TEST(DbConnection, TextLongerThanCapacityIsCut)
 
     char buffer[16];
     std::memset(buffer, 'Z', sizeof buffer);
-    ASSERT_TRUE(f.primary.Execute(Sql::kCustomForJob.text));
+    ASSERT_TRUE(f.primary.Execute("SELECT Security FROM Custom"));
     ASSERT_TRUE(f.primary.BindText(1, buffer, 8));
     EXPECT_TRUE(f.primary.Fetch());
     EXPECT_STREQ(buffer, "ABCDEFG");
@@ -101,7 +101,7 @@ TEST(DbConnection, SecondSelectReplacesTheFirstOnesRows)
     ASSERT_STREQ(symbol, "AAA");
 
     char source[128] = {};
-    ASSERT_TRUE(f.primary.Execute(Sql::kSourcesForJob.text));
+    ASSERT_TRUE(f.primary.Execute("SELECT * FROM NEWSSOURCE"));
     ASSERT_TRUE(f.primary.BindText(1, source, sizeof source));
     EXPECT_TRUE(f.primary.Fetch());
     EXPECT_STREQ(source, "Reuters");
@@ -166,7 +166,7 @@ TEST(DbConnection, BindingBeyondTheResultColumnsFailsQuietly)
     char symbol[16] = {};
     char beyond[16] = "kept";
     std::int32_t number = 3;
-    ASSERT_TRUE(f.primary.Execute(Sql::kCustomForJob.text));
+    ASSERT_TRUE(f.primary.Execute("SELECT Security FROM Custom"));
     EXPECT_FALSE(f.primary.BindText(2, beyond, sizeof beyond));
     EXPECT_FALSE(f.primary.BindLong(3, &number));
     ASSERT_TRUE(f.primary.BindText(1, symbol, sizeof symbol));

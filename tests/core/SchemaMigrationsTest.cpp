@@ -4,8 +4,10 @@
 
 #include "TestSupport.h"
 #include "core/log/LogFile.h"
+#include "core/storage/Database.h"
 #include "core/storage/DbConnection.h"
 #include "core/storage/SchemaMigrations.h"
+#include "core/storage/TableOps.h"
 
 namespace {
 std::int32_t CountRows(CDbConnection& db, const std::string& table)
@@ -15,6 +17,20 @@ std::int32_t CountRows(CDbConnection& db, const std::string& table)
         return -1;
     }
     return count;
+}
+
+// The tables whose rows are each user's own.
+const char* const kUserTables[] = {"Prefs", "NewsSource", "Notification", "Custom", "HeadlineSources", "FeedState"};
+
+// Every row of each user's table, and those of the user; -1 when the column cannot be read.
+std::vector<std::pair<std::int32_t, std::int32_t>> OwnedRows(CDbConnection& db, const std::string& user)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> counts;
+    for (const char* table : kUserTables) {
+        counts.emplace_back(CountRows(db, table),
+                            CountRows(db, std::string(table) + " WHERE UserName = '" + user + "'"));
+    }
+    return counts;
 }
 
 struct OlderDatabase : ::testing::Test
@@ -83,6 +99,30 @@ TEST_F(OlderDatabase, NewerDatabaseIsLeftAloneAndReadOnly)
     EXPECT_EQ(outcome.result, EMigration::NewerThanProgram);
     EXPECT_FALSE(db.Execute("INSERT INTO Custom (Security) VALUES ('NEW')"));
     EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion() + 1);
+}
+
+TEST_F(OlderDatabase, OldRowsBecomeTheFirstUsersOwnOnce)
+{
+    ASSERT_TRUE(db.Execute("INSERT INTO NewsSource (Source) VALUES ('Reuters')"));
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    CDbConnection secondary{log, DefaultConnectionTemplate(), ""};
+    ASSERT_TRUE(secondary.Connect(path));
+    CDatabase ann{db, secondary};
+    ann.SetUser("ann");
+    ASSERT_TRUE(SettleUser(ann));
+    const auto owned = OwnedRows(db, "ann");
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {{1, 1}, {1, 1}, {1, 1},
+                                                                         {1, 1}, {6, 6}, {0, 0}};
+    EXPECT_EQ(owned, expected);
+    EXPECT_EQ(FillPhraseList(ann, "Technology"), std::vector<std::string>{"merger"});
+    EXPECT_EQ(ann.ReadPrefsSector(), "Technology");
+
+    // A second start, with the steps run again from before users, changes nothing.
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '7' WHERE Name = 'Version'"));
+    ASSERT_EQ(MigrateSchema(db, path, log).result, EMigration::Migrated);
+    ASSERT_TRUE(SettleUser(ann));
+    EXPECT_EQ(OwnedRows(db, "ann"), expected);
+    EXPECT_EQ(CountRows(db, "NEWS"), 1);
 }
 
 TEST(SchemaMigrations, SuppliedDatabaseIsAtTheLatestVersion)
@@ -179,4 +219,39 @@ TEST(SchemaMigrationsOnStore, LastStepKeepsRowsAndIsSafeTwice)
     EXPECT_EQ(CountRows(db, "History"), 1);
     EXPECT_EQ(CountRows(db, "NEWS"), 1);
     EXPECT_EQ(MigrateSchema(db, store.path, log).result, EMigration::UpToDate);
+}
+
+// A database from just before users, on the store the tests run on: the step adds the column with every row kept
+// and nobody's yet, and each user's feed state is their own.
+TEST(SchemaMigrationsOnStore, UserStepKeepsRowsAndIsSafeTwice)
+{
+    CTempDir dir;
+    CTestStore store = FreshStore(dir);
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection db{log, store.connection, ""};
+    ASSERT_TRUE(db.Connect(store.path));
+    ASSERT_TRUE(db.Execute("DROP INDEX FeedStateByUserAndUrl"));
+    for (const char* table : kUserTables) {
+        ASSERT_TRUE(db.Execute(std::string("ALTER TABLE ") + table + " DROP COLUMN UserName"));
+    }
+    ASSERT_TRUE(db.Execute("CREATE UNIQUE INDEX FeedStateByUrl ON FeedState (Url)"));
+    ASSERT_TRUE(db.Execute("INSERT INTO Custom (Security) VALUES ('ACME')"));
+    ASSERT_TRUE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', 'e', '')"));
+    ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '7' WHERE Name = 'Version'"));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        CMigrationOutcome outcome = MigrateSchema(db, store.path, log);
+        ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+        EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+        const std::vector<std::pair<std::int32_t, std::int32_t>> unowned = {{1, 1}, {0, 0}, {0, 0},
+                                                                            {1, 1}, {6, 6}, {1, 1}};
+        EXPECT_EQ(OwnedRows(db, ""), unowned);
+        ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '7' WHERE Name = 'Version'"));
+    }
+    EXPECT_EQ(MigrateSchema(db, store.path, log).result, EMigration::Migrated);
+    EXPECT_EQ(MigrateSchema(db, store.path, log).result, EMigration::UpToDate);
+    EXPECT_TRUE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified, UserName) VALUES ('http://f/1', 'b', "
+                           "'', 'bob')"));
+    EXPECT_FALSE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', 'x', '')"));
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "CoreFixture.h"
+#include "core/headlines/HeadlineSource.h"
+#include "core/storage/History.h"
 #include "core/storage/TableOps.h"
 
 namespace {
@@ -296,4 +300,120 @@ TEST(TableOps, EveryCatalogueStatementRunsOnTheSuppliedFile)
         EXPECT_TRUE(f.db.Execute(c.statement, c.params));
     }
     EXPECT_EQ(f.LogText(), "");
+}
+
+namespace {
+std::vector<std::string> SourceNames(CDatabase& db)
+{
+    std::vector<std::string> names;
+    for (const CHeadlineSource& source : LoadHeadlineSources(db)) {
+        names.push_back(source.name);
+    }
+    return names;
+}
+
+std::vector<std::string> DefaultSourceNames()
+{
+    std::vector<std::string> names;
+    for (const CHeadlineSource& source : DefaultHeadlineSources()) {
+        names.push_back(source.name);
+    }
+    return names;
+}
+} // namespace
+
+TEST(TableOps, EachUserSeesTheirOwnListsSectorAndSourcesAndEveryoneTheNews)
+{
+    CCoreFixture f;
+    f.db.SetUser("ann");
+    CCoreFixture bob{CCoreFixture::CSameStore{f}};
+    bob.db.SetUser("bob");
+    // Ann comes first and takes the supplied rows; Bob starts from the same defaults.
+    ASSERT_TRUE(SettleUser(f.db));
+    ASSERT_TRUE(SettleUser(bob.db));
+    for (CDatabase* db : {&f.db, &bob.db}) {
+        EXPECT_EQ(db->ReadPrefsSector(), "Technology");
+        EXPECT_EQ(SourceNames(*db), DefaultSourceNames());
+    }
+
+    for (const CListOps& ops : AllLists()) {
+        SCOPED_TRACE(ops.name);
+        ASSERT_TRUE(ops.add(f.db, "ANN"));
+        ASSERT_TRUE(ops.add(bob.db, "BOB"));
+        ASSERT_TRUE(ops.add(bob.db, "BOTH"));
+        ASSERT_TRUE(ops.add(f.db, "BOTH"));
+        ASSERT_TRUE(ops.remove(f.db, "BOTH"));
+        EXPECT_EQ(ops.fill(f.db), CStrings{"ANN"});
+        EXPECT_EQ(ops.fill(bob.db), (CStrings{"BOB", "BOTH"}));
+    }
+    ASSERT_TRUE(ClearCustomList(bob.db));
+    EXPECT_EQ(Symbols(FillCustomList(f.db)), CStrings{"ANN"});
+    EXPECT_EQ(f.db.ReadTexts(Sql::kCustomForJob, {}, 1, Sql::kSymbolCapacity), CStrings{"ANN"});
+    EXPECT_EQ(bob.db.ReadTexts(Sql::kSourcesForJob, {}, 1, Sql::kSourceCapacity), (CStrings{"BOB", "BOTH"}));
+
+    ASSERT_TRUE(StorePrefsSector(f.db, "Financial"));
+    EXPECT_EQ(f.db.ReadPrefsSector(), "Financial");
+    EXPECT_EQ(bob.db.ReadPrefsSector(), "Technology");
+
+    ASSERT_TRUE(SaveHeadlineSources(bob.db, {{"Mine", "https://x.example/{SYMBOL}", ESourceKind::Rss, true, 0}}));
+    EXPECT_EQ(SourceNames(bob.db), CStrings{"Mine"});
+    EXPECT_EQ(SourceNames(f.db), DefaultSourceNames());
+
+    // One feed address, each user's own validators.
+    ASSERT_TRUE(f.db.Execute(Sql::kFeedStateInsert, {"http://f/1", "\"a\"", ""}));
+    ASSERT_TRUE(bob.db.Execute(Sql::kFeedStateInsert, {"http://f/1", "\"b\"", ""}));
+    EXPECT_EQ(f.db.ReadTexts(Sql::kFeedStateRead, {"http://f/1"}, 1, Sql::kFeedValidatorCapacity), CStrings{"\"a\""});
+    ASSERT_TRUE(bob.db.Execute(Sql::kFeedStateDelete, {"http://f/1"}));
+    EXPECT_TRUE(bob.db.ReadTexts(Sql::kFeedStateRead, {"http://f/1"}, 1, Sql::kFeedValidatorCapacity).empty());
+    EXPECT_EQ(f.db.ReadTexts(Sql::kFeedStateRead, {"http://f/1"}, 1, Sql::kFeedValidatorCapacity), CStrings{"\"a\""});
+
+    // NEWS and History are the desk's.
+    ASSERT_TRUE(f.db.Execute(Sql::kNewsInsert, {"IBM", 590, "http://a/1"}));
+    EXPECT_TRUE(bob.db.Exists(Sql::kNewsLookup, {"IBM", 590}));
+    CHistoryEntry entry;
+    entry.symbol = "IBM";
+    entry.headline = "IBM rises";
+    ASSERT_TRUE(AddHistory(bob.db.Primary(), entry));
+    EXPECT_EQ(CHistoryReader(f.db).Count({}), 1);
+
+    // Known users are settled already: a second start changes nothing.
+    ASSERT_TRUE(SettleUser(f.db));
+    ASSERT_TRUE(SettleUser(bob.db));
+    EXPECT_EQ(f.db.ReadPrefsSector(), "Financial");
+    EXPECT_EQ(SourceNames(bob.db), CStrings{"Mine"});
+    EXPECT_EQ(f.db.Count({"SELECT COUNT (*) FROM Prefs", EConnection::Primary}), 2);
+    EXPECT_EQ(f.LogText(), "");
+    EXPECT_EQ(bob.LogText(), "");
+}
+
+TEST(TableOps, NobodyInParticularKeepsTheRowsAsTheyAre)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(AddPhrase(f.db, "Technology", "merger"));
+    ASSERT_TRUE(SettleUser(f.db));
+    EXPECT_EQ(FillPhraseList(f.db, "Technology"), CStrings{"merger"});
+    EXPECT_EQ(f.db.ReadPrefsSector(), "Technology");
+    EXPECT_EQ(f.db.Count({"SELECT COUNT (*) FROM Prefs", EConnection::Primary}), 1);
+    EXPECT_EQ(f.db.Count({"SELECT COUNT (*) FROM HeadlineSources WHERE UserName = ''", EConnection::Primary}),
+              static_cast<std::int32_t>(DefaultHeadlineSources().size()));
+}
+
+TEST(StoreUser, IsTheSettingElseTheLoginNameOnAServerElseNobody)
+{
+    const std::string login = getpwuid(geteuid())->pw_name;
+    struct CCase
+    {
+        const char* setting; // nullptr: not in the settings file
+        bool sharedStore;
+        std::string user;
+    };
+    const CCase cases[] = {{nullptr, true, login}, {nullptr, false, ""}, {"ann", true, "ann"}, {"ann", false, "ann"}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "(none)") + (c.sharedStore ? " shared" : " file"));
+        CFakeProfile profile;
+        if (c.setting) {
+            profile.SetString("Settings", "DeskUser", c.setting);
+        }
+        EXPECT_EQ(StoreUser(LoadSettings(profile), c.sharedStore), c.user);
+    }
 }

@@ -77,6 +77,7 @@ private slots:
     void runAndClearKeys();
     void clearOldNews_data();
     void clearOldNews();
+    void clearOldNewsOnASharedStoreSaysItIsEveryones();
     void windowPosition_data();
     void windowPosition();
     void savePositionOnClose();
@@ -599,6 +600,19 @@ void MainFrameTest::clearOldNews()
     QCOMPARE(fx.prompter.messages[0].first, std::string("Delete all news headlines?    "));
     QVERIFY(fx.prompter.messages[0].second == EPromptIcon::Exclamation);
     QCOMPARE(fx.db.Exists(Sql::kNewsLookup, {"IBM", 590}), !yes);
+}
+
+// Run again on PostgreSQL (tests/CMakeLists.txt), where NEWS is every user's.
+void MainFrameTest::clearOldNewsOnASharedStoreSaysItIsEveryones()
+{
+    CGuiFixture fx;
+    CMainFrame frame(fx.services);
+    fx.prompter.answer = false;
+    QVERIFY(frame.RunCommand(Cmd::kClearOldNews));
+    QCOMPARE(fx.prompter.messages.size(), size_t(1));
+    const std::string& prompt = fx.prompter.messages[0].first;
+    QVERIFY(prompt.rfind("Delete all news headlines", 0) == 0);
+    QCOMPARE(prompt.find("everyone") != std::string::npos, OnPostgres());
 }
 
 void MainFrameTest::windowPosition_data()

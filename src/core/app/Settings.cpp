@@ -3,8 +3,13 @@
 #include "core/Version.h"
 #include "core/ports/IProfile.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 const char* const kSection = "Settings";
@@ -18,6 +23,18 @@ long Seconds(IProfile& profile, const char* name, long fallback)
 {
     int value = profile.GetInt(kSection, name, static_cast<int>(fallback));
     return value > 0 ? value : fallback;
+}
+
+std::string LoginName()
+{
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name) {
+        return found->pw_name;
+    }
+    const char* user = std::getenv("USER");
+    return user ? user : "";
 }
 } // namespace
 
@@ -57,6 +74,7 @@ CSettings LoadSettings(IProfile& profile)
     s.homePage = Text(profile, "HomePage", defaults.homePage);
     s.dbPassword = Text(profile, "DbPassword", defaults.dbPassword);
     s.dbConnection = WithBusyTimeout(Text(profile, "DbConnection", defaults.dbConnection));
+    s.deskUser = Text(profile, "DeskUser", defaults.deskUser);
     s.connectTimeoutSeconds = Seconds(profile, "ConnectTimeout", defaults.connectTimeoutSeconds);
     s.lowSpeedTimeoutSeconds = Seconds(profile, "LowSpeedTimeout", defaults.lowSpeedTimeoutSeconds);
     s.transferTimeoutSeconds = Seconds(profile, "TransferTimeout", defaults.transferTimeoutSeconds);
@@ -74,6 +92,14 @@ CSettings LoadSettings(IProfile& profile)
         s.feedUserAgent = DefaultFeedUserAgent(s.contact);
     }
     return s;
+}
+
+std::string StoreUser(const CSettings& settings, bool sharedStore)
+{
+    if (!settings.deskUser.empty() || !sharedStore) {
+        return settings.deskUser;
+    }
+    return LoginName();
 }
 
 void ApplyContact(CSettings& settings, const std::string& contact)

@@ -24,6 +24,8 @@ struct CSettings
     // SQLite's Timeout= is how long, in milliseconds, a statement waits for another connection's lock: short,
     // since the jobs run on the window thread and a busy store is retried later instead.
     std::string dbConnection = "Driver=SQLite3;Database={path};NoCreat=1;Timeout=1;PWD={password};";
+    // Whose phrases, lists, news and headline sources and sector choice the database's rows are (see StoreUser).
+    std::string deskUser;
     long connectTimeoutSeconds = 10;
     long lowSpeedTimeoutSeconds = 20; // a transfer slower than 1 byte/s for this long fails
     long transferTimeoutSeconds = 60;
@@ -48,6 +50,10 @@ CSettings LoadSettings(IProfile& profile);
 
 // A SQLite connection template saved without a Timeout= gets the short one; others are left as they are.
 std::string WithBusyTimeout(const std::string& connectionTemplate);
+
+// The user of a database's per-user rows: the DeskUser setting, else the login name on a shared server, else
+// empty (nobody in particular), so a file one person keeps carries its rows wherever it is copied.
+std::string StoreUser(const CSettings& settings, bool sharedStore);
 
 // A new contact; the feeds' agent follows it unless the settings name an agent of their own.
 void ApplyContact(CSettings& settings, const std::string& contact);

@@ -90,9 +90,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     return true;
 }
 
-bool Run(CDbConnection& connection, const CStatement& statement, const CDbParams& params, std::string& error)
+bool Run(CDatabase& db, CDbConnection& connection, const CStatement& statement, const CDbParams& params,
+         std::string& error)
 {
-    if (connection.Execute(statement.text, params)) {
+    if (db.ExecuteOn(connection, statement, params)) {
         return true;
     }
     error = connection.LastError();
@@ -186,23 +187,23 @@ bool StoreDirectory(CDatabase& db, const CDirectoryImport& import, std::string& 
     return InOneTransaction(db, error, [&](CDbConnection& connection) {
         if (!connection.LockForRebuild("MarketGuide") || !connection.LockForRebuild("MarketGuideIndustries") ||
             !connection.LockForRebuild("MarketGuideSectors") ||
-            !Run(connection, Sql::kSecuritiesDeleteAll, {}, error) ||
-            !Run(connection, Sql::kIndustriesDeleteAll, {}, error) ||
-            !Run(connection, Sql::kSectorsDeleteAll, {}, error)) {
+            !Run(db, connection, Sql::kSecuritiesDeleteAll, {}, error) ||
+            !Run(db, connection, Sql::kIndustriesDeleteAll, {}, error) ||
+            !Run(db, connection, Sql::kSectorsDeleteAll, {}, error)) {
             return false;
         }
         std::set<std::string> sectors;
         std::set<std::pair<std::string, std::string>> industries;
         for (const CDirectoryRecord& record : import.records) {
             if (sectors.insert(record.sector).second &&
-                !Run(connection, Sql::kSectorInsert, {record.sector, ""}, error)) {
+                !Run(db, connection, Sql::kSectorInsert, {record.sector, ""}, error)) {
                 return false;
             }
             if (industries.insert({record.sector, record.industry}).second &&
-                !Run(connection, Sql::kIndustryInsert, {record.sector, record.industry, ""}, error)) {
+                !Run(db, connection, Sql::kIndustryInsert, {record.sector, record.industry, ""}, error)) {
                 return false;
             }
-            if (!Run(connection, Sql::kSecurityInsert, {record.sector, record.industry, record.name, record.symbol},
+            if (!Run(db, connection, Sql::kSecurityInsert, {record.sector, record.industry, record.name, record.symbol},
                      error)) {
                 return false;
             }
@@ -253,11 +254,11 @@ bool StoreCustomList(CDatabase& db, const std::vector<std::string>& symbols, boo
         }
     }
     return InOneTransaction(db, error, [&](CDbConnection& connection) {
-        if (replace && !Run(connection, Sql::kCustomDeleteAll, {}, error)) {
+        if (replace && !Run(db, connection, Sql::kCustomDeleteAll, {}, error)) {
             return false;
         }
         for (const std::string& symbol : symbols) {
-            if (listed.insert(symbol).second && !Run(connection, Sql::kCustomInsert, {symbol}, error)) {
+            if (listed.insert(symbol).second && !Run(db, connection, Sql::kCustomInsert, {symbol}, error)) {
                 return false;
             }
         }

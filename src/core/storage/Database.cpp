@@ -2,6 +2,13 @@
 
 #include <memory>
 
+CDbParams CDatabase::WithUser(const CDbParams& params) const
+{
+    CDbParams bound = params;
+    bound.emplace_back(m_user);
+    return bound;
+}
+
 std::vector<std::string> CDatabase::ReadTexts(const CStatement& statement, const CDbParams& params, int column,
                                               int capacity)
 {
@@ -18,7 +25,7 @@ std::vector<std::vector<std::string>> CDatabase::ReadRows(const CStatement& stat
 {
     std::vector<std::vector<std::string>> rows;
     CDbConnection& connection = On(statement);
-    if (!connection.Execute(statement.text, params)) {
+    if (!Execute(statement, params)) {
         return rows;
     }
     std::vector<std::unique_ptr<char[]>> buffers;
@@ -47,7 +54,7 @@ std::int32_t CDatabase::Count(const CStatement& statement)
 {
     std::int32_t count = 0;
     CDbConnection& connection = On(statement);
-    if (connection.Execute(statement.text)) {
+    if (Execute(statement)) {
         connection.BindLong(1, &count);
         connection.Fetch();
     }
@@ -56,8 +63,7 @@ std::int32_t CDatabase::Count(const CStatement& statement)
 
 bool CDatabase::Exists(const CStatement& statement, const CDbParams& params)
 {
-    CDbConnection& connection = On(statement);
-    return connection.Execute(statement.text, params) && connection.Fetch();
+    return Execute(statement, params) && On(statement).Fetch();
 }
 
 std::string CDatabase::ReadPrefsSector()

@@ -50,11 +50,16 @@ private:
     bool m_kept = false;
 };
 
-// The primary and the secondary connection, each statement sent to the one the catalogue gives it.
+// The primary and the secondary connection, each statement sent to the one the catalogue gives it, and the user
+// whose own rows the per-user statements reach.
 class CDatabase final
 {
 public:
     CDatabase(CDbConnection& primary, CDbConnection& secondary) : m_primary(primary), m_secondary(secondary) {}
+
+    // Empty is the rows of nobody in particular: those of a database one person keeps.
+    void SetUser(std::string user) { m_user = std::move(user); }
+    const std::string& User() const { return m_user; }
 
     CDbConnection& On(const CStatement& statement)
     {
@@ -62,7 +67,13 @@ public:
     }
     bool Execute(const CStatement& statement, const CDbParams& params = {})
     {
-        return On(statement).Execute(statement.text, params);
+        return ExecuteOn(On(statement), statement, params);
+    }
+    // On the connection a transaction holds, whatever connection the catalogue names.
+    bool ExecuteOn(CDbConnection& connection, const CStatement& statement, const CDbParams& params = {})
+    {
+        return statement.scope == EScope::Desk ? connection.Execute(statement.text, params)
+                                               : connection.Execute(statement.text, WithUser(params));
     }
     CDbConnection& Primary() { return m_primary; }
     CDbConnection& Secondary() { return m_secondary; }
@@ -80,6 +91,10 @@ public:
     std::string ReadPrefsSector();
 
 private:
+    // A per-user statement's values with the user's name last.
+    CDbParams WithUser(const CDbParams& params) const;
+
     CDbConnection& m_primary;
     CDbConnection& m_secondary;
+    std::string m_user;
 };

@@ -127,6 +127,18 @@ const CMigrationStep kSteps[] = {
                             "CREATE TABLE IF NOT EXISTS HostSlot (Host TEXT, NextMs BIGINT)",
                             "CREATE UNIQUE INDEX IF NOT EXISTS HostSlotByHost ON HostSlot (Host)"});
      }},
+    {8, "each user's own rows",
+     [](CDbConnection& db) {
+         // Rows from before users belong to nobody yet; the first user to open the database takes them.
+         for (const char* table : {"Prefs", "NewsSource", "Notification", "Custom", "HeadlineSources", "FeedState"}) {
+             if (!AddColumnIfMissing(db, table, "UserName TEXT NOT NULL DEFAULT ''")) {
+                 return false;
+             }
+         }
+         // Each user asks for their own feeds and keeps what the server said about them.
+         return RunAll(db, {"DROP INDEX IF EXISTS FeedStateByUrl",
+                            "CREATE UNIQUE INDEX IF NOT EXISTS FeedStateByUserAndUrl ON FeedState (UserName, Url)"});
+     }},
 };
 
 bool FileExists(const std::string& path)

@@ -2,6 +2,7 @@
 
 // Every statement the program issues, with the connection it runs on. Values typed by the user or taken
 // from a page are '?' markers, bound at Execute. Result capacities are those of the columns' bindings.
+// A statement on a user's own rows ends with the user's '?': CDatabase binds the user's name to it.
 
 enum class EConnection
 {
@@ -9,10 +10,18 @@ enum class EConnection
     Secondary,
 };
 
+// Whose rows a statement reaches: the desk's, shared by every user of the database, or the user's own.
+enum class EScope
+{
+    Desk,
+    User,
+};
+
 struct CStatement
 {
     const char* text;
     EConnection connection;
+    EScope scope = EScope::Desk;
 };
 
 namespace Sql {
@@ -48,53 +57,85 @@ constexpr CStatement kNewsDeleteAll{"DELETE FROM NEWS", EConnection::Primary};
 
 // FeedState: a feed address's ETag and Last-Modified, for the next conditional request.
 constexpr int kFeedValidatorCapacity = 512;
-constexpr CStatement kFeedStateRead{"SELECT ETag, LastModified FROM FeedState WHERE Url = ?", EConnection::Primary};
-constexpr CStatement kFeedStateDelete{"DELETE FROM FeedState WHERE Url = ?", EConnection::Primary};
-constexpr CStatement kFeedStateInsert{"INSERT INTO FeedState (Url, ETag, LastModified) VALUES (?, ?, ?)",
-                                      EConnection::Primary};
+constexpr CStatement kFeedStateRead{"SELECT ETag, LastModified FROM FeedState WHERE Url = ? AND UserName = ?",
+                                    EConnection::Primary, EScope::User};
+constexpr CStatement kFeedStateDelete{"DELETE FROM FeedState WHERE Url = ? AND UserName = ?", EConnection::Primary,
+                                      EScope::User};
+constexpr CStatement kFeedStateInsert{"INSERT INTO FeedState (Url, ETag, LastModified, UserName) VALUES (?, ?, ?, ?)",
+                                      EConnection::Primary, EScope::User};
 
 // Prefs
-constexpr CStatement kPrefsSectorRead{"SELECT * FROM Prefs WHERE Param='SectorDropMenuCtrl'", EConnection::Primary};
-constexpr CStatement kPrefsSectorUpdate{"UPDATE Prefs SET String = ? WHERE Param='SectorDropMenuCtrl'",
-                                        EConnection::Primary};
+constexpr CStatement kPrefsSectorRead{"SELECT * FROM Prefs WHERE Param='SectorDropMenuCtrl' AND UserName = ?",
+                                      EConnection::Primary, EScope::User};
+constexpr CStatement kPrefsSectorUpdate{"UPDATE Prefs SET String = ? WHERE Param='SectorDropMenuCtrl' AND UserName = ?",
+                                        EConnection::Primary, EScope::User};
+constexpr CStatement kPrefsSectorInsert{
+    "INSERT INTO Prefs (Param, String, UserName) VALUES ('SectorDropMenuCtrl', ?, ?)", EConnection::Primary,
+    EScope::User};
 
 // HeadlineSources: read in Position order; saved whole.
 constexpr int kSourceNameCapacity = 128;
 constexpr int kSourceTemplateCapacity = 1024;
-constexpr CStatement kHeadlineSourcesRead{
-    "SELECT Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds FROM HeadlineSources ORDER BY Position",
-    EConnection::Primary};
-constexpr CStatement kHeadlineSourcesDeleteAll{"DELETE FROM HeadlineSources", EConnection::Primary};
+constexpr CStatement kHeadlineSourcesRead{"SELECT Name, UrlTemplate, Kind, Enabled, MinIntervalSeconds FROM "
+                                          "HeadlineSources WHERE UserName = ? ORDER BY Position",
+                                          EConnection::Primary, EScope::User};
+constexpr CStatement kHeadlineSourcesDeleteAll{"DELETE FROM HeadlineSources WHERE UserName = ?", EConnection::Primary,
+                                               EScope::User};
 constexpr CStatement kHeadlineSourceInsert{"INSERT INTO HeadlineSources (Position, Name, UrlTemplate, Kind, Enabled, "
-                                           "MinIntervalSeconds) VALUES (?, ?, ?, ?, ?, ?)",
-                                           EConnection::Primary};
+                                           "MinIntervalSeconds, UserName) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                                           EConnection::Primary, EScope::User};
 
 // NewsSource
-constexpr CStatement kSourcesForJob{"SELECT * FROM NEWSSOURCE", EConnection::Primary};
-constexpr CStatement kSourcesForList{"SELECT Source FROM NewsSource", EConnection::Secondary};
-constexpr CStatement kSourceInsert{"INSERT INTO NewsSource (Source) VALUES (?)", EConnection::Primary};
-constexpr CStatement kSourceDelete{"DELETE FROM NewsSource WHERE Source = ?", EConnection::Secondary};
+constexpr CStatement kSourcesForJob{"SELECT * FROM NEWSSOURCE WHERE UserName = ?", EConnection::Primary, EScope::User};
+constexpr CStatement kSourcesForList{"SELECT Source FROM NewsSource WHERE UserName = ?", EConnection::Secondary,
+                                     EScope::User};
+constexpr CStatement kSourceInsert{"INSERT INTO NewsSource (Source, UserName) VALUES (?, ?)", EConnection::Primary,
+                                   EScope::User};
+constexpr CStatement kSourceDelete{"DELETE FROM NewsSource WHERE Source = ? AND UserName = ?", EConnection::Secondary,
+                                   EScope::User};
 
 // Notification
-constexpr CStatement kPhrasesForJob{"SELECT * FROM Notification WHERE sector = ?", EConnection::Primary};
-constexpr CStatement kPhrasesForList{"SELECT phrase FROM Notification WHERE sector = ?", EConnection::Secondary};
-constexpr CStatement kPhraseDelete{"DELETE FROM Notification WHERE sector = ? AND phrase = ?", EConnection::Secondary};
-constexpr CStatement kPhraseInsert{"INSERT INTO Notification (sector, phrase) VALUES (?, ?)", EConnection::Secondary};
+constexpr CStatement kPhrasesForJob{"SELECT * FROM Notification WHERE sector = ? AND UserName = ?",
+                                    EConnection::Primary, EScope::User};
+constexpr CStatement kPhrasesForList{"SELECT phrase FROM Notification WHERE sector = ? AND UserName = ?",
+                                     EConnection::Secondary, EScope::User};
+constexpr CStatement kPhraseDelete{"DELETE FROM Notification WHERE sector = ? AND phrase = ? AND UserName = ?",
+                                   EConnection::Secondary, EScope::User};
+constexpr CStatement kPhraseInsert{"INSERT INTO Notification (sector, phrase, UserName) VALUES (?, ?, ?)",
+                                   EConnection::Secondary, EScope::User};
 // The phrase with its options: Match case, Whole word and Regular expression are 0 or 1, the sound a file name.
 constexpr CStatement kPhraseRulesForJob{
-    "SELECT phrase, MatchCase, WholeWord, Regex, Sound FROM Notification WHERE sector = ?", EConnection::Primary};
+    "SELECT phrase, MatchCase, WholeWord, Regex, Sound FROM Notification WHERE sector = ? AND UserName = ?",
+    EConnection::Primary, EScope::User};
 constexpr CStatement kPhraseRulesForList{
-    "SELECT phrase, MatchCase, WholeWord, Regex, Sound FROM Notification WHERE sector = ?", EConnection::Secondary};
-constexpr CStatement kPhraseRuleInsert{
-    "INSERT INTO Notification (sector, phrase, MatchCase, WholeWord, Regex, Sound) VALUES (?, ?, ?, ?, ?, ?)",
-    EConnection::Secondary};
+    "SELECT phrase, MatchCase, WholeWord, Regex, Sound FROM Notification WHERE sector = ? AND UserName = ?",
+    EConnection::Secondary, EScope::User};
+constexpr CStatement kPhraseRuleInsert{"INSERT INTO Notification (sector, phrase, MatchCase, WholeWord, Regex, Sound, "
+                                       "UserName) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                                       EConnection::Secondary, EScope::User};
 
 // Custom
-constexpr CStatement kCustomForJob{"SELECT Security FROM Custom", EConnection::Primary};
-constexpr CStatement kCustomForList{"SELECT * FROM Custom Order By Security", EConnection::Secondary};
-constexpr CStatement kCustomInsert{"INSERT INTO Custom (Security) VALUES (?)", EConnection::Secondary};
-constexpr CStatement kCustomDelete{"DELETE FROM Custom WHERE Security = ?", EConnection::Secondary};
-constexpr CStatement kCustomDeleteAll{"Delete From Custom", EConnection::Primary};
+constexpr CStatement kCustomForJob{"SELECT Security FROM Custom WHERE UserName = ?", EConnection::Primary,
+                                   EScope::User};
+constexpr CStatement kCustomForList{"SELECT * FROM Custom WHERE UserName = ? Order By Security", EConnection::Secondary,
+                                    EScope::User};
+constexpr CStatement kCustomInsert{"INSERT INTO Custom (Security, UserName) VALUES (?, ?)", EConnection::Secondary,
+                                   EScope::User};
+constexpr CStatement kCustomDelete{"DELETE FROM Custom WHERE Security = ? AND UserName = ?", EConnection::Secondary,
+                                   EScope::User};
+constexpr CStatement kCustomDeleteAll{"Delete From Custom WHERE UserName = ?", EConnection::Primary, EScope::User};
+
+// Rows without a user (the supplied database's first rows, or a database's from before users) go to the first
+// user who opens it, Prefs first: a second user starting at the same time waits on that row for the first's
+// commit and then finds nothing left.
+constexpr CStatement kUnownedRowsClaim[] = {
+    {"UPDATE Prefs SET UserName = ? WHERE UserName = ''", EConnection::Primary, EScope::User},
+    {"UPDATE HeadlineSources SET UserName = ? WHERE UserName = ''", EConnection::Primary, EScope::User},
+    {"UPDATE FeedState SET UserName = ? WHERE UserName = ''", EConnection::Primary, EScope::User},
+    {"UPDATE NewsSource SET UserName = ? WHERE UserName = ''", EConnection::Primary, EScope::User},
+    {"UPDATE Notification SET UserName = ? WHERE UserName = ''", EConnection::Primary, EScope::User},
+    {"UPDATE Custom SET UserName = ? WHERE UserName = ''", EConnection::Primary, EScope::User},
+};
 
 // MarketGuideSectors
 constexpr CStatement kSectorsDeleteAll{"Delete FROM MarketGuideSectors", EConnection::Primary};

@@ -5,6 +5,22 @@
 #include <cstdlib>
 
 #include "core/headlines/HeadlineSource.h"
+#include "core/headlines/SectorNames.h"
+
+namespace {
+// Inside a transaction the caller holds.
+bool WriteHeadlineSources(CDatabase& db, const std::vector<CHeadlineSource>& sources)
+{
+    bool saved = db.Execute(Sql::kHeadlineSourcesDeleteAll);
+    for (std::size_t i = 0; saved && i < sources.size(); ++i) {
+        const CHeadlineSource& source = sources[i];
+        saved = db.Execute(Sql::kHeadlineSourceInsert,
+                           {static_cast<std::int32_t>(i), source.name, source.urlTemplate, SourceKindName(source.kind),
+                            source.enabled ? 1 : 0, source.minIntervalSeconds});
+    }
+    return saved;
+}
+} // namespace
 
 bool AddIndustryRow(CDatabase& db, const std::string& sector, const std::string& industry, const std::string& url)
 {
@@ -128,16 +144,28 @@ bool SaveHeadlineSources(CDatabase& db, const std::vector<CHeadlineSource>& sour
     if (!connection.BeginTransaction()) {
         return false;
     }
-    bool saved = db.Execute(Sql::kHeadlineSourcesDeleteAll);
-    for (std::size_t i = 0; saved && i < sources.size(); ++i) {
-        const CHeadlineSource& source = sources[i];
-        saved = db.Execute(Sql::kHeadlineSourceInsert,
-                           {static_cast<std::int32_t>(i), source.name, source.urlTemplate, SourceKindName(source.kind),
-                            source.enabled ? 1 : 0, source.minIntervalSeconds});
-    }
-    if (saved && connection.Commit()) {
+    if (WriteHeadlineSources(db, sources) && connection.Commit()) {
         return true;
     }
     connection.Rollback();
     return false;
+}
+
+bool SettleUser(CDatabase& db)
+{
+    // The user's own sector row says they have been here before; nobody in particular owns the unowned rows.
+    if (db.User().empty() || db.Exists(Sql::kPrefsSectorRead, {})) {
+        return true;
+    }
+    CDbTransaction transaction(db.Primary());
+    for (const CStatement& claim : Sql::kUnownedRowsClaim) {
+        db.Execute(claim);
+    }
+    if (!db.Exists(Sql::kPrefsSectorRead, {})) {
+        db.Execute(Sql::kPrefsSectorInsert, {kDefaultSector});
+        if (LoadHeadlineSources(db).empty()) {
+            WriteHeadlineSources(db, DefaultHeadlineSources());
+        }
+    }
+    return transaction.End();
 }

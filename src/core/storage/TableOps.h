@@ -51,3 +51,8 @@ bool ClearNews(CDatabase& db);
 std::vector<CHeadlineSource> LoadHeadlineSources(CDatabase& db);
 // Replaces the whole list in one transaction; on failure the stored list is left as it was.
 bool SaveHeadlineSources(CDatabase& db, const std::vector<CHeadlineSource>& sources);
+
+// At start-up, for a user new to the database: the rows nobody owns yet become theirs (a database from before
+// users, or the supplied one), and when there are none they start from the sector and headline sources a new
+// database has. Their lists start empty. One transaction; false when it was rolled back.
+bool SettleUser(CDatabase& db);

@@ -57,7 +57,11 @@ void OnOptions(CGuiServices& services, QWidget* parent)
 
 void OnClearOldNews(CGuiServices& services)
 {
-    if (services.prompter.AskYesNo("Delete all news headlines?    ", EPromptIcon::Exclamation))
+    // NEWS is the desk's: on a shared database every user's copy meets its headlines as new again.
+    const char* question = services.db.Primary().OnServer()
+                               ? "Delete all news headlines for everyone who shares this database?    "
+                               : "Delete all news headlines?    ";
+    if (services.prompter.AskYesNo(question, EPromptIcon::Exclamation))
         ClearNews(services.db);
 }
 

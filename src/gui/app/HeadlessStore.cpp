@@ -1,6 +1,7 @@
 #include "gui/app/HeadlessStore.h"
 
 #include "core/storage/SchemaMigrations.h"
+#include "core/storage/TableOps.h"
 #include "gui/app/CommandLine.h"
 
 CHeadlessStore::CHeadlessStore(const CCommandContext& context)
@@ -25,6 +26,7 @@ bool CHeadlessStore::Open()
                       << ")\n";
         return false;
     }
+    m_db.SetUser(StoreUser(m_settings, m_primary.OnServer()));
     const bool isSqliteFile = QString::fromStdString(m_settings.dbConnection).contains("SQLite", Qt::CaseInsensitive);
     CMigrationOutcome outcome = MigrateSchema(m_primary, isSqliteFile ? path : std::string(), m_log);
     if (outcome.result == EMigration::Failed) {
@@ -36,5 +38,6 @@ bool CHeadlessStore::Open()
         m_context.err << m_context.databasePath << " was written by a newer version of Tallyvane\n";
         return false;
     }
+    SettleUser(m_db);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "core/Version.h"
 #include "core/storage/History.h"
 #include "core/storage/SchemaMigrations.h"
+#include "core/storage/TableOps.h"
 #include "gui/dialogs/QuickStartDlg.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
 #include "gui/mainwnd/CustomBar.h"
@@ -314,11 +315,13 @@ bool CZellickApp::OpenDatabase(std::string& path)
 
 bool CZellickApp::BringSchemaUpToDate(const std::string& path)
 {
+    m_db.SetUser(StoreUser(m_settings, m_primary.OnServer()));
     // Only SQLite can copy itself to a file with VACUUM INTO; another server keeps its own backups.
     CMigrationOutcome outcome = MigrateSchema(m_primary, IsSqliteFile() ? path : std::string(), m_log);
     switch (outcome.result) {
     case EMigration::UpToDate:
     case EMigration::Migrated:
+        SettleUser(m_db);
         return true;
     case EMigration::NewerThanProgram:
         m_secondary.Probe("PRAGMA query_only = 1");
