@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "core/app/JobCodes.h"
 #include "core/directory/DirectoryImport.h"
+#include "core/util/AsciiText.h"
 #include "gui/app/AppPlaces.h"
 #include "gui/app/FileImports.h"
 #include "gui/dialogs/ImportDirectoryDlg.h"
@@ -50,6 +51,7 @@ private slots:
     void customListAddsOrReplaces();
     void importedDirectoryAsksBeforeGatheringAgain();
     void commandLineImportsSayHowItWent();
+    void commandLineImportFillsTheDeskUsersOwnList();
 };
 
 void FileImportsTest::directoryImportStoresWhatThePreviewShows()
@@ -182,6 +184,34 @@ void FileImportsTest::commandLineImportsSayHowItWent()
     CDatabase db(primary, secondary);
     QCOMPARE(db.Count(Sql::kSecuritiesCount), 3);
     QCOMPARE(CustomListText(db), std::string("AAPL\nMSFT\n"));
+}
+
+void FileImportsTest::commandLineImportFillsTheDeskUsersOwnList()
+{
+    CTempDir dir;
+    const std::string database = FreshDatabase(dir);
+    CAppPlaces places;
+    places.log = QString::fromStdString(dir.File("Log.txt"));
+    for (const std::string user : {"ann", "bob"}) {
+        WriteFile(dir.File(user + ".conf"), "[Settings]\nDeskUser=" + user + "\n");
+        WriteFile(dir.File(user + ".txt"), user + "\n");
+        const CActionRun run =
+            RunCommandAction({"tallyvane", "--import-custom", QString::fromStdString(dir.File(user + ".txt"))}, places,
+                             QString::fromStdString(dir.File(user + ".conf")), QString::fromStdString(database));
+        QCOMPARE(run.status, 0);
+    }
+    CLogFile log(dir.File("check.log"));
+    CDbConnection primary(log, DefaultConnectionTemplate(), "");
+    CDbConnection secondary(log, DefaultConnectionTemplate(), "");
+    QVERIFY(primary.Connect(database) && secondary.Connect(database));
+    CDatabase db(primary, secondary);
+    for (const std::string user : {"ann", "bob"}) {
+        db.SetUser(user);
+        QCOMPARE(CustomListText(db), AsciiUppered(user) + "\n");
+        QCOMPARE(db.ReadPrefsSector(), std::string("Technology"));
+    }
+    // Ann came first and took the supplied rows; Bob has a sector row of his own.
+    QCOMPARE(db.Count({"SELECT COUNT (*) FROM Prefs", EConnection::Primary}), 2);
 }
 
 QTEST_MAIN(FileImportsTest)
