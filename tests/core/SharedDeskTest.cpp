@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "DeskCopy.h"
 #include "PageServer.h"
 #include "QuotePages.h"
 #include "core/headlines/SectorThread.h"
@@ -21,39 +22,8 @@
 
 namespace {
 
-// One copy of the program on the shared store: its own connections, lists, phrase sector and gate.
-struct CCopy
-{
-    CCopy(const CCoreFixture& first, const std::string& quoteHost, const std::string& phraseSector)
-        : core(CCoreFixture::CSameStore{first})
-    {
-        core.settings.quoteHost = quoteHost;
-        core.settings.leaseSeconds = 3;
-        core.profile.strings[{"Notification", "Sector"}] = phraseSector;
-        // Each address once an hour: what a second request shows is a second copy asking.
-        CGateRules rules;
-        rules.loopbackSameUrlIntervalMs = 3600000;
-        gate = MakeSystemGate(core.log, rules);
-        core.context.gate = gate.get();
-        core.context.shareStore = true;
-    }
-    static std::multiset<std::string> Headlines(const CFakeList& list)
-    {
-        std::multiset<std::string> headlines;
-        for (const CListRow& row : list.rows) {
-            headlines.insert(row.symbol + " " + row.headline);
-        }
-        return headlines;
-    }
-
-    CCoreFixture core;
-    std::unique_ptr<CPolitenessGate> gate;
-    CHeadlineCounters counters;
-    CSectorThread job{core.context, counters};
-};
-
 // Steps the running copies in turn, each while it waits for no transfer, until done.
-bool RunCopies(const std::vector<CCopy*>& copies, const std::function<bool()>& done)
+bool RunCopies(const std::vector<CDeskCopy*>& copies, const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
@@ -61,7 +31,7 @@ bool RunCopies(const std::vector<CCopy*>& copies, const std::function<bool()>& d
             return false;
         }
         bool stepped = false;
-        for (CCopy* copy : copies) {
+        for (CDeskCopy* copy : copies) {
             if (!copy->job.WaitingForTransfer()) {
                 copy->job.Step();
                 stepped = true;
@@ -72,6 +42,12 @@ bool RunCopies(const std::vector<CCopy*>& copies, const std::function<bool()>& d
         }
     }
     return true;
+}
+
+// The main list holds rows rows and the job is between pages again, its alerts for them made.
+bool Shown(CDeskCopy& copy, std::size_t rows)
+{
+    return copy.core.lists.main.rows.size() == rows && copy.job.State() == static_cast<int>(EHeadlineState::Request);
 }
 
 TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhrases)
@@ -110,12 +86,11 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
         return counts;
     };
 
-    CCopy a(core, site.Host(), "DeskA");
-    CCopy b(core, site.Host(), "DeskB");
+    CDeskCopy a(core, site.Host(), "DeskA");
+    CDeskCopy b(core, site.Host(), "DeskB");
     const std::multiset<std::string> all = {"IBM wins contract", "MSFT merger talks", "ORCL wins contract",
                                             "SAP merger ends",   "INTC earnings",     "AMD merger and contract"};
-    ASSERT_TRUE(
-        RunCopies({&a, &b}, [&] { return a.core.lists.main.rows.size() == 6 && b.core.lists.main.rows.size() == 6; }));
+    ASSERT_TRUE(RunCopies({&a, &b}, [&] { return Shown(a, 6) && Shown(b, 6); }));
     EXPECT_EQ(a.Headlines(a.core.lists.main), all);
     EXPECT_EQ(b.Headlines(b.core.lists.main), all);
     EXPECT_EQ(a.Headlines(a.core.lists.notify),
@@ -149,9 +124,9 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
     }
     serve();
     const std::size_t taken = static_cast<std::size_t>(a.counters.pagesRead);
-    ASSERT_TRUE(RunCopies({&b}, [&] { return b.core.lists.main.rows.size() == 6 + taken; }));
+    ASSERT_TRUE(RunCopies({&b}, [&] { return Shown(b, 6 + taken); }));
     late.Commit();
-    ASSERT_TRUE(RunCopies({&b}, [&] { return b.core.lists.main.rows.size() == 6 + taken + 1; }));
+    ASSERT_TRUE(RunCopies({&b}, [&] { return Shown(b, 6 + taken + 1); }));
     std::set<std::string> updated;
     for (std::size_t i = 6; i < 6 + taken; ++i) {
         EXPECT_EQ(b.core.lists.main.rows[i].headline, "update merger");
