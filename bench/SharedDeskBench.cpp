@@ -80,10 +80,9 @@ void GatherPages(benchmark::State& state)
             const std::string symbol = "S" + std::to_string(i);
             AddSecurityRow(first.db, "Technology", "Software", "Company " + symbol, symbol);
         }
-        first.db.Execute(Sql::kPrefsSectorUpdate, {"Technology"});
         std::vector<std::unique_ptr<CDeskCopy>> desk;
         for (int c = 0; c < copies; ++c) {
-            desk.push_back(std::make_unique<CDeskCopy>(first, site.Host(), "Desk" + std::to_string(c)));
+            desk.push_back(std::make_unique<CDeskCopy>(first, site.Host(), "user" + std::to_string(c)));
         }
         // Each copy on a thread of its own, as each program on its own window thread; a page counts once its
         // headlines are stored and shown.

@@ -50,7 +50,7 @@ bool Shown(CDeskCopy& copy, std::size_t rows)
     return copy.core.lists.main.rows.size() == rows && copy.job.State() == static_cast<int>(EHeadlineState::Request);
 }
 
-TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhrases)
+TEST(SharedDesk, TwoUsersCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhrases)
 {
     if (!OnPostgres()) {
         GTEST_SKIP() << "copies share a server's store; on a file one copy works alone";
@@ -75,9 +75,6 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
     for (const std::string& symbol : symbols) {
         ASSERT_TRUE(AddSecurityRow(core.db, "Technology", "Software", "Company " + symbol, symbol));
     }
-    ASSERT_TRUE(core.db.Execute(Sql::kPrefsSectorUpdate, {"Technology"}));
-    ASSERT_TRUE(core.db.Execute(Sql::kPhraseInsert, {"DeskA", "contract"}));
-    ASSERT_TRUE(core.db.Execute(Sql::kPhraseInsert, {"DeskB", "merger"}));
     auto requests = [&] {
         std::map<std::string, int> counts;
         for (const CPageRequest& request : site.Requests()) {
@@ -86,8 +83,11 @@ TEST(SharedDesk, TwoCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwnPhras
         return counts;
     };
 
-    CDeskCopy a(core, site.Host(), "DeskA");
-    CDeskCopy b(core, site.Host(), "DeskB");
+    CDeskCopy a(core, site.Host(), "alice");
+    CDeskCopy b(core, site.Host(), "bob");
+    // The same sector's phrases, each user's own.
+    ASSERT_TRUE(a.core.db.Execute(Sql::kPhraseInsert, {"Technology", "contract"}));
+    ASSERT_TRUE(b.core.db.Execute(Sql::kPhraseInsert, {"Technology", "merger"}));
     const std::multiset<std::string> all = {"IBM wins contract", "MSFT merger talks", "ORCL wins contract",
                                             "SAP merger ends",   "INTC earnings",     "AMD merger and contract"};
     ASSERT_TRUE(RunCopies({&a, &b}, [&] { return Shown(a, 6) && Shown(b, 6); }));
