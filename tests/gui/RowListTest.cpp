@@ -45,6 +45,25 @@ int FirstDarkX(const QImage& image, int y, int from, int to)
     return -1;
 }
 
+// Counts the events of one type that reach what it watches.
+class CEventCounter final : public QObject
+{
+public:
+    explicit CEventCounter(QEvent::Type type) : m_type(type) {}
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_count += event->type() == m_type ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int m_count = 0;
+};
+
 CListRow Row(const std::string& symbol, const std::string& headline, const std::string& time = "",
              const std::string& source = "", int image = 1)
 {
@@ -73,6 +92,8 @@ private slots:
     void press_data();
     void press();
     void mainListGoesToTheViewInitialisedLastAndBackWhenItCloses();
+    void aNarrowedColumnShortensItsTextsAgain();
+    void rowsFasterThanTheScreenAreRepaintedTogether();
     void screenshot();
 };
 
@@ -438,6 +459,48 @@ void RowListTest::mainListGoesToTheViewInitialisedLastAndBackWhenItCloses()
     QVERIFY(f.guiLists.MainList() == &third->Model());
     third.reset();
     QVERIFY(f.guiLists.MainList() == nullptr);
+}
+
+void RowListTest::aNarrowedColumnShortensItsTextsAgain()
+{
+    CGuiFixture f;
+    auto filled = [&](CRowListView& view) {
+        view.Model().AppendRow(
+            Row("IBM", "IBM wins a cloud contract worth two billion dollars over ten years", "9:30AM"));
+        return Rendered(view);
+    };
+    CRowListView view(f.services);
+    const QImage wide = filled(view);
+    view.setColumnWidth(2, 150);
+    CRowListView fresh(f.services);
+    fresh.setColumnWidth(2, 150);
+    const QImage narrow = filled(fresh);
+    QVERIFY(narrow != wide);
+    QCOMPARE(Rendered(view), narrow);
+}
+
+void RowListTest::rowsFasterThanTheScreenAreRepaintedTogether()
+{
+    CGuiFixture f;
+    CRowListView view(f.services);
+    view.Model().SetMaxRows(5);
+    view.Model().AppendRow(Row("S", "first"));
+    Rendered(view);
+    CEventCounter paints(QEvent::Paint);
+    view.viewport()->installEventFilter(&paints);
+    const int rows = 200;
+    for (int i = 0; i < rows; ++i) {
+        view.Model().AppendRow(Row("S" + std::to_string(i), "headline " + std::to_string(i)));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(paints.Count() < rows / 4, qPrintable(QString::number(paints.Count())));
+    // Nothing is lost: the screen comes to show the last rows.
+    auto onScreen = [&] {
+        const QPoint origin = view.viewport()->mapTo(&view, QPoint(0, 0));
+        return view.screen()->grabWindow(view.winId()).toImage().copy(QRect(origin, view.viewport()->size()));
+    };
+    QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
+    QCOMPARE(view.model()->index(4, 0).data().toString(), QString("S199"));
 }
 
 void RowListTest::screenshot()

@@ -9,6 +9,7 @@
 
 namespace {
 const QString kEllipsis = QStringLiteral("...");
+constexpr qsizetype kShortenedKept = 4096; // far more cells than a screen shows
 
 QColor Highlight()
 {
@@ -57,6 +58,19 @@ QString ShortenText(const QString& text, int width, int margin, const QFontMetri
 }
 
 CRowDelegate::CRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QString CRowDelegate::Shortened(const QString& text, int width, int margin, const QFontMetrics& metrics) const
+{
+    if (!m_shortenedMetrics || !(*m_shortenedMetrics == metrics) || m_shortened.size() >= kShortenedKept) {
+        m_shortened.clear();
+        m_shortenedMetrics = metrics;
+    }
+    CShortened& entry = m_shortened[text];
+    if (entry.shown.isNull() || entry.width != width || entry.margin != margin) {
+        entry = {width, margin, ShortenText(text, width, margin, metrics)};
+    }
+    return entry.shown;
+}
 
 QColor CRowDelegate::TextBackground() const
 {
@@ -111,10 +125,10 @@ void CRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->setPen(selected ? HighlightedText() : option.palette.color(QPalette::Text));
         const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::TextDontClip;
         if (first) {
-            const QString shown = ShortenText(text, fill.width(), kLabelMargin, option.fontMetrics);
+            const QString shown = Shortened(text, fill.width(), kLabelMargin, option.fontMetrics);
             painter->drawText(fill.adjusted(2, 0, -2, 0), flags | Qt::AlignLeft, shown);
         } else {
-            const QString shown = ShortenText(text, cell.width(), kColumnMargin, option.fontMetrics);
+            const QString shown = Shortened(text, cell.width(), kColumnMargin, option.fontMetrics);
             Qt::Alignment align = Qt::AlignLeft;
             if (shown.size() == text.size()) {
                 const QVariant column =

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QHash>
 #include <QStyledItemDelegate>
-
-class QFontMetrics;
+#include <optional>
 
 // The text for a column width with a margin: unchanged when it fits, else the longest head of it that fits
 // with "..." after it; never shorter than the first character and "...".
@@ -40,6 +41,19 @@ public:
     QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
 
 private:
+    struct CShortened
+    {
+        int width = 0;
+        int margin = 0;
+        QString shown;
+    };
+
+    // ShortenText measures the text again and again; a list repainted for every new row would spend its time
+    // there, so each text keeps what it last became.
+    QString Shortened(const QString& text, int width, int margin, const QFontMetrics& metrics) const;
+
     QColor m_textBackground; // invalid: the palette's
     bool m_shading = true;
+    mutable std::optional<QFontMetrics> m_shortenedMetrics;
+    mutable QHash<QString, CShortened> m_shortened;
 };

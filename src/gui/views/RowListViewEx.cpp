@@ -1,10 +1,11 @@
 #include "gui/views/RowListViewEx.h"
-#include "gui/platform/TextCodec.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <algorithm>
+#include <cmath>
 
 #include "gui/platform/TextCodec.h"
 #include "gui/views/MarkerImages.h"
@@ -87,6 +88,27 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     setItemDelegate(m_delegate);
     setSortingEnabled(false);
     SetUpReportTable(*this, m_model->Columns());
+    m_refresh.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+    connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeInserted, this, &CRowListViewEx::HoldRepaintsToRefresh);
+    connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CRowListViewEx::HoldRepaintsToRefresh);
+    connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, &CRowListViewEx::HoldRepaintsToRefresh);
+}
+
+void CRowListViewEx::HoldRepaintsToRefresh()
+{
+    if (m_refresh.isActive() || !isVisible() || !m_sincePaint.isValid()) {
+        return;
+    }
+    const qreal hertz = screen() ? screen()->refreshRate() : 60.0;
+    const qint64 frameMs = static_cast<qint64>(std::ceil(1000.0 / qBound<qreal>(24.0, hertz, 240.0)));
+    const qint64 since = m_sincePaint.elapsed();
+    if (since >= frameMs) {
+        return;
+    }
+    // Updates asked for meanwhile are dropped; enabling them again repaints the whole list once.
+    setUpdatesEnabled(false);
+    m_refresh.start(static_cast<int>(frameMs - since));
 }
 
 CRowListViewEx::~CRowListViewEx()
@@ -138,6 +160,7 @@ QRect CRowListViewEx::RowRect(int row) const
 
 void CRowListViewEx::paintEvent(QPaintEvent* event)
 {
+    m_sincePaint.start();
     QTableView::paintEvent(event);
     const int rows = m_model->RowCount();
     if (rows == 0) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTableView>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -54,8 +56,13 @@ protected:
 private:
     // The row from the left of its label to the right edge of the viewport, in viewport coordinates.
     QRect RowRect(int row) const;
+    // Rows come and go faster than a screen refreshes, and every change repaints the whole list: a change
+    // within one refresh of the last repaint holds the repaints until the next refresh, which shows them all.
+    void HoldRepaintsToRefresh();
 
     std::unique_ptr<CHeadlineListModel> m_model;
     CRowDelegate* m_delegate;
     bool m_pressReached = true;
+    QElapsedTimer m_sincePaint;
+    QTimer m_refresh;
 };
