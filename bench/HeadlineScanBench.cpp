@@ -1,4 +1,5 @@
-// The headline scan of a full quote page, one Step per character, timed without the page request.
+// The headline scan of a full quote page, one Step per character, timed without the page request; and the scanner
+// alone, one Step at a time against its runs.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -125,10 +126,18 @@ void StepToPageStart(std::vector<std::unique_ptr<CSectorThread>>& jobs)
     }
 }
 
-// jobsPerRound pages are read first, then scanned one after another, by Step alone or by whole idle passes
-// (the alert check and the choice of the job around every step).
+enum class EDriven
+{
+    Steps,      // the job's Step alone
+    IdlePasses, // a whole idle pass (the alert check and the choice of the job) around every step
+    IdleRuns,   // idle passes as the program runs them: one pass runs on through a page's scan
+};
+
+constexpr int kStepsPerRun = 4096;
+
+// jobsPerRound pages are read first, then scanned one after another.
 void ScanBench(benchmark::State& state, const std::string& page, bool emptyNewsEachPage, int jobsPerRound,
-               bool throughIdlePasses = false)
+               EDriven driven = EDriven::Steps)
 {
     CCoreFixture core;
     CQuoteHost host(page);
@@ -156,7 +165,11 @@ void ScanBench(benchmark::State& state, const std::string& page, bool emptyNewsE
             long count = 2;
             const auto start = std::chrono::steady_clock::now();
             do {
-                if (throughIdlePasses) {
+                if (driven == EDriven::IdleRuns) {
+                    steps += scheduler.OnIdleRun(count++, kStepsPerRun);
+                    continue;
+                }
+                if (driven == EDriven::IdlePasses) {
                     scheduler.OnIdle(count++);
                 } else {
                     job->Step();
@@ -185,7 +198,38 @@ void BM_ScanMarkupPage(benchmark::State& state)
 
 void BM_ScanMarkupPageThroughIdlePasses(benchmark::State& state)
 {
-    ScanBench(state, MarkupPage(), false, 8, true);
+    ScanBench(state, MarkupPage(), false, 8, EDriven::IdlePasses);
+}
+
+void BM_ScanMarkupPageThroughIdleRuns(benchmark::State& state)
+{
+    ScanBench(state, MarkupPage(), false, 8, EDriven::IdleRuns);
+}
+
+// The scanner alone to the page's first headline, by as many Step calls or by runs of steps.
+void ScannerBench(benchmark::State& state, bool inRuns)
+{
+    const std::string page = MarkupPage();
+    CQuotePageScanner scanner;
+    for (auto _ : state) {
+        scanner.Start(page.c_str(), static_cast<int>(page.size()));
+        EQuoteStep step = EQuoteStep::Scanning;
+        while (step == EQuoteStep::Scanning) {
+            step = inRuns ? scanner.Scan(kStepsPerRun) : scanner.Step();
+        }
+        benchmark::DoNotOptimize(step);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kPageText));
+}
+
+void BM_ScannerSteps(benchmark::State& state)
+{
+    ScannerBench(state, false);
+}
+
+void BM_ScannerRuns(benchmark::State& state)
+{
+    ScannerBench(state, true);
 }
 
 // Every headline of the page is new: taken, stored, shown and matched against the phrases (NEWS emptied
@@ -202,6 +246,9 @@ void BM_ScanPageOfNewHeadlines(benchmark::State& state)
 
 BENCHMARK(BM_ScanMarkupPage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanMarkupPageThroughIdlePasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanMarkupPageThroughIdleRuns)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScannerSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScannerRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanPageOfNewHeadlines)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -352,3 +352,29 @@ TEST(JobScheduler, RunTellsTheHeadlineJobAndItsSleepIsTheCurrentJobs)
     f.scheduler.HandleThreadMessage(kMsgRun);
     EXPECT_EQ(f.headlines.runs, 2);
 }
+
+TEST(JobScheduler, APassRunsOnThroughTheScanOfAQuotePage)
+{
+    struct CCase
+    {
+        int code;
+        int state; // before the pass
+        int maxSteps;
+        int steps; // taken: on while the headline job is left in a scan state (7 to 15)
+    };
+    const CCase cases[] = {
+        {kJobHeadlines, 0, 100, 1},       {kJobHeadlines, 6, 100, 10}, {kJobHeadlines, 6, 4, 4},
+        {kJobHeadlines, 15, 100, 1},      {kJobHeadlines, 16, 100, 1}, {kJobHeadlines, 8, 1, 1},
+        {kJobSectorDirectory, 7, 100, 1},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE("code " + std::to_string(c.code) + " from state " + std::to_string(c.state));
+        CSchedulerFixture f;
+        f.Select(c.code, 1);
+        f.headlines.state = c.state;
+        f.sectors.state = c.state;
+        EXPECT_EQ(f.scheduler.OnIdleRun(1, c.maxSteps), 0);
+        EXPECT_EQ(f.scheduler.OnIdleRun(2, c.maxSteps), c.steps);
+        EXPECT_EQ(c.code == kJobHeadlines ? f.headlines.steps : f.sectors.steps, c.steps);
+    }
+}

@@ -100,4 +100,79 @@ TEST(QuotePageScanner, StepsOneCharacterAtATimeThroughNumberedStates)
     EXPECT_EQ(scanner.Step(), EQuoteStep::PageEnd);
 }
 
+// What each Step returned, the state after it and the item it found, up to the page's end.
+struct CTrace
+{
+    std::vector<EQuoteStep> steps;
+    std::vector<EQuoteScan> states;
+    std::vector<std::string> items;
+};
+
+std::string ItemLine(const CQuotePageScanner& scanner)
+{
+    return Lines(CScanResult{{scanner.Item()}, {}}).front();
+}
+
+CTrace StepByStep(const std::string& page)
+{
+    CTrace trace;
+    CQuotePageScanner scanner;
+    scanner.Start(page.c_str(), static_cast<int>(page.size()));
+    EQuoteStep step = EQuoteStep::Scanning;
+    while (step != EQuoteStep::PageEnd) {
+        step = scanner.Step();
+        trace.steps.push_back(step);
+        trace.states.push_back(scanner.State());
+        trace.items.push_back(step == EQuoteStep::Item ? ItemLine(scanner) : "");
+    }
+    return trace;
+}
+
 } // namespace
+
+TEST(QuotePageScanner, ScanTakesTheStepsOfAsManyStepCalls)
+{
+    const std::string padding(40, ' ');
+    const std::vector<std::string> pages = {
+        ReadFile(TALLYVANE_FIXTURES "/quotes/ibm.html"),
+        "",
+        "short",
+        kHead + Entry("http://n/1", "One", "AP", "9:05am") + padding,
+        kHead + "<li><a href=\"http://n/1\">One</a> <b>AP</b> (9:05am)</li>",
+        kHead + Entry("http://n/1", "It's \"quoted\"", "AP", "9:05am") + Entry("http://n/2", "Old", "AP", "Mar 3"),
+        kHead +
+            Entry("http://n/" + std::string(5000, 'u'), std::string(300, 'h'), std::string(70, 's'),
+                  "1:00pm" + std::string(70, 't')) +
+            padding,
+        kHead + Entry("http://n/1", std::string("zero\0inside", 11), "AP", "9:05am") + padding,
+        kHead + "<li><a href=\"http://n/1\">One that never e",
+        kHead + "<li><a href=\"http://n/1",
+        kHead + "<li><a href=\"http://n/1\">One</a> <b>AP",
+        kHead + "<li><a href=\"http://n/1\">One</a> <b>AP</b> (9:05",
+        "Change Display [",
+    };
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const CTrace expected = StepByStep(pages[p]);
+        for (int budget : {1, 2, 7, 64, 100000}) {
+            SCOPED_TRACE("page " + std::to_string(p) + ", " + std::to_string(budget) + " steps a call");
+            CQuotePageScanner scanner;
+            scanner.Start(pages[p].c_str(), static_cast<int>(pages[p].size()));
+            std::size_t at = 0; // steps taken so far
+            while (at < expected.steps.size()) {
+                const EQuoteStep step = scanner.Scan(budget);
+                std::size_t last = at;
+                while (last + 1 < at + budget && last + 1 < expected.steps.size() &&
+                       expected.steps[last] == EQuoteStep::Scanning) {
+                    ++last;
+                }
+                ASSERT_EQ(step, expected.steps[last]) << "step " << last;
+                ASSERT_EQ(scanner.State(), expected.states[last]) << "step " << last;
+                if (step == EQuoteStep::Item) {
+                    ASSERT_EQ(ItemLine(scanner), expected.items[last]);
+                }
+                at = last + 1;
+            }
+            EXPECT_EQ(scanner.Scan(budget), EQuoteStep::PageEnd);
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/app/JobScheduler.h"
 
+#include "core/headlines/QuotePageScanner.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IHeadlineList.h"
 #include "core/ports/ISoundPlayer.h"
@@ -30,13 +31,15 @@ void CJobScheduler::AlertWhenDue(int rows, std::time_t& lastTime, const char* so
 
 void CJobScheduler::OnIdle(long count)
 {
-    if (count < 2) {
-        return;
-    }
+    OnIdleRun(count, 1);
+}
+
+int CJobScheduler::OnIdleRun(long count, int maxSteps)
+{
     // A synchronous sound holds the whole pass, as one that blocked the thread would: an alert would cut it
     // short and the job must not run on before it has ended.
-    if (m_sound.SyncPending()) {
-        return;
+    if (count < 2 || m_sound.SyncPending()) {
+        return 0;
     }
     if (m_alertSoundOn) {
         IHeadlineList* notify = m_lists.NotifyList();
@@ -44,12 +47,16 @@ void CJobScheduler::OnIdle(long count)
         AlertWhenDue(notify ? notify->RowCount() : 0, m_lastDownTime, "Down.wav");
         AlertWhenDue(custom ? custom->RowCount() : 0, m_lastNotifyTime, "Notify.wav");
     }
-    if (CJob* job = CurrentJob()) {
-        if (StorePaused() && !m_health->Poll()) {
-            return;
-        }
-        job->Step();
+    CJob* job = CurrentJob();
+    if (!job || (StorePaused() && !m_health->Poll())) {
+        return 0;
     }
+    int steps = 0;
+    do {
+        job->Step();
+        ++steps;
+    } while (steps < maxSteps && job == &m_jobs.headlines && IsQuoteScanState(job->State()));
+    return steps;
 }
 
 bool CJobScheduler::StorePaused() const

@@ -27,6 +27,10 @@ public:
 
     // One idle pass: nothing for counts 0 and 1, then the alert sounds when due, then one step.
     void OnIdle(long count);
+    // One idle pass whose step may be followed by more, up to maxSteps in all, while the headline job scans a
+    // quote page: such a step touches nothing outside the job, so the sounds, the store and the job need not be
+    // checked again before the next one. Returns the steps taken.
+    int OnIdleRun(long count, int maxSteps);
     // Handles the messages that act on jobs, the main list and the sound; false for the three
     // View messages, which open windows and are the window side's.
     bool HandleThreadMessage(int message);

@@ -1,5 +1,23 @@
 #include "core/headlines/QuotePageScanner.h"
 
+#include <limits>
+#include <string_view>
+
+namespace {
+// Characters before the first word in from[0, length), or -1 when none starts there.
+int Find(const char* from, int length, std::string_view word)
+{
+    const std::size_t at = std::string_view(from, static_cast<std::size_t>(length)).find(word);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+int Find(const char* from, int length, char c)
+{
+    const void* at = std::memchr(from, c, static_cast<std::size_t>(length));
+    return at ? static_cast<int>(static_cast<const char*>(at) - from) : -1;
+}
+} // namespace
+
 void CQuotePageScanner::Start(const char* text, int length)
 {
     m_text = text;
@@ -153,13 +171,101 @@ EQuoteStep CQuotePageScanner::Step()
     return result;
 }
 
+int CQuotePageScanner::PlainSteps() const
+{
+    // A step that begins with fewer than ten remaining ends the page.
+    const int room = m_remaining - 9;
+    if (m_state == EQuoteScan::Ended || room <= 0) {
+        return 0;
+    }
+    const char* here = m_text + m_scan;
+    const int rest = m_length - m_scan;
+    // Past the text every step reads its terminating zero, which no state acts on.
+    int next = -1;
+    switch (m_state) {
+    case EQuoteScan::FindDisplay:
+        next = Find(here, rest, "Change Display [");
+        break;
+    case EQuoteScan::FindDisplayEnd:
+        next = Find(here, rest, ']');
+        break;
+    case EQuoteScan::FindLink:
+        next = Find(here, rest, "href=");
+        break;
+    case EQuoteScan::TakeLink:
+        next = Find(here, rest, '"');
+        break;
+    case EQuoteScan::TakeHeadline:
+    case EQuoteScan::TakeProvider:
+        next = Find(here, rest, '<');
+        break;
+    case EQuoteScan::FindProvider:
+        next = Find(here, rest, "<b>");
+        break;
+    case EQuoteScan::FindTime:
+        next = Find(here, rest, '(');
+        break;
+    case EQuoteScan::TakeTime:
+        next = Find(here, rest, ')');
+        break;
+    case EQuoteScan::Ended:
+        break;
+    }
+    return next < 0 ? room : std::min(room, next);
+}
+
+void CQuotePageScanner::TakePlain(int steps)
+{
+    const int inText = std::min(steps, m_length - m_scan);
+    const char* here = m_text + m_scan;
+    switch (m_state) {
+    case EQuoteScan::TakeLink:
+        m_link.Append(here, inText, steps - inText);
+        break;
+    case EQuoteScan::TakeHeadline:
+        // Quotes are left out.
+        for (int i = 0; i < inText && !m_headline.Full(); ++i) {
+            if (here[i] != '\'' && here[i] != '"') {
+                m_headline.Append(here[i]);
+            }
+        }
+        m_headline.Append(here, 0, steps - inText);
+        break;
+    case EQuoteScan::TakeProvider:
+        m_provider.Append(here, inText, steps - inText);
+        break;
+    case EQuoteScan::TakeTime:
+        m_time.Append(here, inText, steps - inText);
+        break;
+    default:
+        break;
+    }
+    m_scan += inText;
+    m_remaining -= steps;
+}
+
+EQuoteStep CQuotePageScanner::Scan(int steps)
+{
+    EQuoteStep result = EQuoteStep::Scanning;
+    while (steps > 0 && result == EQuoteStep::Scanning) {
+        const int plain = std::min(steps, PlainSteps());
+        TakePlain(plain);
+        steps -= plain;
+        if (steps > 0) {
+            result = Step();
+            --steps;
+        }
+    }
+    return result;
+}
+
 CScanResult ScanQuotePage(const std::string& page)
 {
     CScanResult result;
     CQuotePageScanner scanner;
     scanner.Start(page.c_str(), static_cast<int>(page.size()));
     for (;;) {
-        EQuoteStep step = scanner.Step();
+        EQuoteStep step = scanner.Scan(std::numeric_limits<int>::max());
         if (step == EQuoteStep::PageEnd) {
             break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/headlines/HeadlineItem.h"
@@ -18,6 +20,12 @@ enum class EQuoteScan : int
     TakeTime = 15,      // up to ")"
     Ended = 16,
 };
+
+// A state in which the scan goes on: the next step reads the page and nothing else.
+constexpr bool IsQuoteScanState(int state)
+{
+    return state >= static_cast<int>(EQuoteScan::FindDisplay) && state <= static_cast<int>(EQuoteScan::TakeTime);
+}
 
 // What one step of the scan found.
 enum class EQuoteStep
@@ -42,6 +50,9 @@ public:
     // text[length] is zero and stays so, with the text, until the scan has ended.
     void Start(const char* text, int length);
     EQuoteStep Step();
+    // Up to steps steps at once, ending after the first that is not Scanning, with the same result as that
+    // many Step calls: the characters between the markers are passed over, or taken, in runs.
+    EQuoteStep Scan(int steps);
     EQuoteScan State() const { return m_state; }
     // The last item found; hasTimeOfDay false means it ended the page's news of today.
     const CHeadlineItem& Item() const { return m_item; }
@@ -65,6 +76,15 @@ private:
                 text[length++] = c;
             }
         }
+        bool Full() const { return length == N - 1; }
+        // count characters, then zeros (the page's terminating zero, read again), as as many Appends would.
+        void Append(const char* from, int count, int zeros)
+        {
+            const int taken = std::min(count, N - 1 - length);
+            std::memcpy(text + length, from, static_cast<std::size_t>(taken));
+            // The text past length is zero already.
+            length = std::min(N - 1, length + taken + zeros);
+        }
         std::string Text() const { return std::string(text); }
     };
 
@@ -72,6 +92,10 @@ private:
     void Advance(int count);
     bool HasTimeOfDay() const;
     EQuoteStep TakeTime();
+    // How many of the next steps do no more than move on one character (taking it into a field): none past
+    // the end-of-page rule, none at a character the state acts on.
+    int PlainSteps() const;
+    void TakePlain(int steps);
 
     EQuoteScan m_state = EQuoteScan::Ended;
     const char* m_text = nullptr;

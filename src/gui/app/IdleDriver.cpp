@@ -12,7 +12,7 @@
 
 namespace {
 constexpr qint64 kSliceNs = 8'000'000;
-constexpr long kPassesPerClockRead = 64;
+constexpr int kStepsPerPass = 4096; // scan steps of a few nanoseconds each, so a pass stays in microseconds
 constexpr int kAlertTickMs = 250;
 constexpr int kBlockRetryMs = 50;
 constexpr int kStoreCheckMs = 250;
@@ -145,11 +145,12 @@ void CIdleDriver::RunSlice()
     }
     QElapsedTimer clock;
     clock.start();
-    // A scan step is a few nanoseconds, so the clock is read only every few passes. A step that opens a
-    // message box runs its own event loop inside the pass; a step that queues sounds ends the slice.
-    for (long pass = 1; JobRuns() && !m_sound.SyncPending(); ++pass) {
+    // The scan steps run on within a pass, so a pass is worth a clock read: a single store may take
+    // milliseconds. A step that opens a message box runs its own event loop inside the pass; a step that
+    // queues sounds ends the slice.
+    while (JobRuns() && !m_sound.SyncPending()) {
         RunPass();
-        if (pass % kPassesPerClockRead == 0 && clock.nsecsElapsed() >= kSliceNs) {
+        if (clock.nsecsElapsed() >= kSliceNs) {
             break;
         }
     }
@@ -160,7 +161,7 @@ void CIdleDriver::RunSlice()
 void CIdleDriver::RunPass()
 {
     m_inPass = true;
-    m_scheduler.OnIdle(m_count++);
+    m_scheduler.OnIdleRun(m_count++, kStepsPerPass);
     m_inPass = false;
     ++m_passes;
     if (!m_afterPass.empty()) {
