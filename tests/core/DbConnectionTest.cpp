@@ -176,3 +176,90 @@ TEST(DbConnection, BindingBeyondTheResultColumnsFailsQuietly)
     EXPECT_EQ(number, 3);
     EXPECT_EQ(f.LogText(), "");
 }
+
+TEST(DbConnection, KeptStatementsFailAsAnyOtherAndAreMadeAfreshAfterAFailureOrAReconnect)
+{
+    CCoreFixture f;
+    std::vector<EDbFault> heard;
+    f.primary.SetFaultSink([&](EDbFault fault, const std::string&) {
+        heard.push_back(fault);
+        return true;
+    });
+    const std::string read = "SELECT Security FROM Later";
+    auto readAll = [&] {
+        std::vector<std::string> rows;
+        char symbol[16] = {};
+        if (!f.primary.ExecutePrepared(read) || !f.primary.BindText(1, symbol, sizeof symbol)) {
+            return rows;
+        }
+        while (f.primary.Fetch()) {
+            rows.emplace_back(symbol);
+        }
+        return rows;
+    };
+    // Kept before the table exists: it fails as Execute's would, heard with its fault and logged with its text.
+    EXPECT_TRUE(readAll().empty());
+    EXPECT_EQ(heard, std::vector<EDbFault>{EDbFault::NoTable});
+    EXPECT_NE(f.LogText().find(read), std::string::npos);
+
+    // The failed handle was let go, so the same text is prepared afresh.
+    ASSERT_TRUE(f.primary.Execute("CREATE TABLE Later (Security VARCHAR(16))"));
+    ASSERT_TRUE(f.primary.Execute("INSERT INTO Later (Security) VALUES ('IBM')"));
+    EXPECT_EQ(readAll(), std::vector<std::string>{"IBM"});
+    ASSERT_TRUE(f.primary.ExecutePrepared("INSERT INTO Later (Security) VALUES (?)", {"MSFT"}));
+    EXPECT_EQ(f.primary.ChangedRows(), 1);
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"IBM", "MSFT"}));
+
+    // A reconnect lets every kept handle go with the old connection.
+    ASSERT_TRUE(f.primary.Reconnect());
+    EXPECT_EQ(readAll(), (std::vector<std::string>{"IBM", "MSFT"}));
+    EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST(DbConnection, AKeptInsertThatMeetsAnotherConnectionsWriteLockIsBusy)
+{
+    if (OnPostgres()) {
+        GTEST_SKIP() << "a server locks rows, not the database";
+    }
+    CCoreFixture f;
+    std::vector<EDbFault> heard;
+    f.primary.SetFaultSink([&](EDbFault fault, const std::string&) {
+        heard.push_back(fault);
+        return false;
+    });
+    ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {"IBM"}));
+    ASSERT_TRUE(f.secondary.BeginTransaction());
+    ASSERT_TRUE(f.secondary.Execute("INSERT INTO Custom (Security) VALUES ('HELD')"));
+    EXPECT_FALSE(f.db.Execute(Sql::kCustomDeleteAll));
+    EXPECT_EQ(heard, std::vector<EDbFault>{EDbFault::Busy});
+    EXPECT_EQ(f.primary.LastFault(), EDbFault::Busy);
+    ASSERT_TRUE(f.secondary.Commit());
+    EXPECT_TRUE(f.db.Execute(Sql::kCustomDeleteAll));
+    EXPECT_EQ(f.LogText(), ""); // the sink took it
+}
+
+TEST(DbConnection, ASqliteFileIsInWriteAheadLogModeSoAnOpenReadNeverHoldsBackACommit)
+{
+    if (OnPostgres()) {
+        GTEST_SKIP() << "SQLite's journal only";
+    }
+    CCoreFixture f;
+    EXPECT_EQ(f.db.ReadTexts({"PRAGMA journal_mode", EConnection::Primary}, {}, 1, 16),
+              std::vector<std::string>{"wal"});
+    EXPECT_EQ(f.db.ReadTexts({"PRAGMA synchronous", EConnection::Secondary}, {}, 1, 16),
+              std::vector<std::string>{"1"}); // NORMAL
+    for (const char* symbol : {"AAA", "BBB"}) {
+        ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {symbol}));
+    }
+    // The secondary connection is in the middle of reading its rows while the primary commits.
+    char symbol[16] = {};
+    ASSERT_TRUE(f.secondary.Execute("SELECT Security FROM Custom ORDER BY Security"));
+    ASSERT_TRUE(f.secondary.BindText(1, symbol, sizeof symbol));
+    ASSERT_TRUE(f.secondary.Fetch());
+    ASSERT_TRUE(f.primary.BeginTransaction());
+    ASSERT_TRUE(f.primary.Execute("INSERT INTO Custom (Security) VALUES ('CCC')"));
+    EXPECT_TRUE(f.primary.Commit());
+    EXPECT_TRUE(f.secondary.Fetch());
+    EXPECT_STREQ(symbol, "BBB");
+    EXPECT_EQ(f.LogText(), "");
+}

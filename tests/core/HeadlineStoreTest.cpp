@@ -114,6 +114,48 @@ TEST(HeadlineStore, AFailedHistoryRowIsLoggedAndNewsKeepsItsRow)
     EXPECT_EQ(CHistoryReader(f.db).Count({}), 0);
 }
 
+TEST(HeadlineStore, AnItemAnotherCopyStoredFirstIsSeenAndNoFailure)
+{
+    struct CCase
+    {
+        const char* name;
+        CHeadlineItem first;
+        CHeadlineItem second;
+        ESeenRule rule;
+        bool secondInserted;
+    };
+    const std::vector<CCase> cases = {
+        {"quote: same symbol, value and link", Item("IBM rises", "http://n/1"), Item("IBM rises", "HTTP://N/1"),
+         ESeenRule::QuotePage, false},
+        {"quote: same text, other link", Item("IBM rises", "http://n/1"), Item("IBM rises", "http://n/2"),
+         ESeenRule::QuotePage, true},
+        {"feed: same item id, other link and text", Item("IBM rises", "http://f/1", "guid-1"),
+         Item("IBM rises, updated", "http://f/2", "guid-1"), ESeenRule::Feed, false},
+        {"feed: same text, other id", Item("IBM rises", "http://f/1", "guid-1"), Item("IBM rises", "", "guid-2"),
+         ESeenRule::Feed, false},
+        {"feed: other id and text", Item("IBM rises", "http://f/1", "guid-1"), Item("IBM falls", "http://f/2", "g-2"),
+         ESeenRule::Feed, true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCoreFixture f;
+        // Two copies, each with a connection of its own.
+        CDatabase other(f.secondary, f.secondary);
+        CHeadlineStore mine(f.db);
+        CHeadlineStore theirs(other);
+        const CStoreOutcome first = theirs.Store(CHeadlineStore::MakeEntry("IBM", c.first, "test", c.rule), true, 0);
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(first.inserted);
+        mine.BeginPage();
+        const CStoreOutcome second = mine.Store(CHeadlineStore::MakeEntry("IBM", c.second, "test", c.rule), true, 0);
+        EXPECT_TRUE(mine.CommitPage());
+        EXPECT_TRUE(second);
+        EXPECT_EQ(second.inserted, c.secondInserted);
+        EXPECT_EQ(CHistoryReader(f.db).Count({}), c.secondInserted ? 2 : 1);
+        EXPECT_EQ(f.LogText(), "");
+    }
+}
+
 TEST(HeadlineStore, TextHashIsTheStartOfSha256)
 {
     EXPECT_EQ(TextHash64(""), "e3b0c44298fc1c14");

@@ -32,6 +32,14 @@ namespace {
 struct CJournal
 {
     std::vector<std::string> entries;
+    std::function<void(const std::string&)> onEntry; // sees each entry as it is written
+    void Add(const std::string& entry)
+    {
+        entries.push_back(entry);
+        if (onEntry) {
+            onEntry(entry);
+        }
+    }
 };
 
 class CJournalList : public CFakeList
@@ -41,7 +49,7 @@ public:
     void AppendRow(const CListRow& row) override
     {
         CFakeList::AppendRow(row);
-        m_journal.entries.push_back(m_name + " " + row.symbol + " " + row.headline);
+        m_journal.Add(m_name + " " + row.symbol + " " + row.headline);
     }
 
 private:
@@ -73,7 +81,7 @@ public:
     void PlaySync(const std::string& name) override
     {
         CFakeSound::PlaySync(name);
-        m_journal.entries.push_back("sound " + name);
+        m_journal.Add("sound " + name);
     }
 
 private:
@@ -686,6 +694,56 @@ TEST(SectorThread, FailedInsertGivesUpThePageOnce)
     EXPECT_EQ(rig.Requests().size(), 2u);
     EXPECT_TRUE(rig.journal.entries.empty());
     EXPECT_EQ(rig.NewsRows(), 0);
+}
+
+TEST(SectorThread, APagesHeadlinesAreCommittedBeforeAnyIsShownOrRings)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    AddPhrase(rig.core.db, "Technology", "");
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two"), At("Three")}));
+    // Read on the other connection, which sees only what is committed.
+    std::vector<int> committedRows;
+    rig.journal.onEntry = [&](const std::string&) {
+        committedRows.push_back(rig.core.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Secondary}));
+    };
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.journal.entries.size(), 9u);
+    EXPECT_EQ(committedRows, std::vector<int>(9, 3));
+}
+
+TEST(SectorThread, AFailedInsertKeepsAndShowsTheHeadlinesBeforeItAndGivesUpThePage)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two"), At("Three")}));
+    ASSERT_TRUE(RefuseInserts(rig.core.db.Primary(), "NEWS", "url", LinkOf("Two")));
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM One"});
+    EXPECT_TRUE(rig.Stored("IBM", "One"));
+    EXPECT_EQ(rig.NewsRows(), 1);
+    EXPECT_EQ(rig.LogCount("refused"), 1);
+}
+
+TEST(SectorThread, AHeadlineAnotherCopyStoresFirstIsNeitherShownNorAlertedNorLogged)
+{
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    AddPhrase(rig.core.db, "Technology", "");
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two"), At("Three")}));
+    // The other copy stores Two after this one looked it up and before it stores the page.
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Job().State() == static_cast<int>(EHeadlineState::Store); }));
+    CDatabase other(rig.core.secondary, rig.core.secondary);
+    CHeadlineItem two;
+    two.headline = "Two";
+    two.link = LinkOf("Two");
+    ASSERT_TRUE(CHeadlineStore(other).Store(CHeadlineStore::MakeEntry("IBM", two, "Quote page", ESeenRule::QuotePage),
+                                            true, 0));
+    ASSERT_TRUE(rig.RunPages(1));
+    // Two is seen now, so the page ends there, as at any known headline.
+    EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM One", "notify IBM One", "sound Down.wav"}));
+    EXPECT_EQ(rig.NewsRows(), 2);
+    EXPECT_EQ(rig.core.LogText(), "");
 }
 
 TEST(SectorThread, PhraseOptionsSourceUseAndAlertsOutsideTheWindow)

@@ -29,16 +29,47 @@ bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
     return m_db.Exists(Sql::kNewsSeenInFeed, {entry.symbol, entry.item.itemId, entry.textHash});
 }
 
-bool CHeadlineStore::Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc)
+void CHeadlineStore::BeginPage()
 {
-    const CStatement& insert = entry.rule == ESeenRule::QuotePage ? Sql::kNewsStore : Sql::kNewsStoreFeed;
-    CDbConnection& connection = m_db.On(insert);
-    const bool inTransaction = connection.BeginTransaction();
-    if (!m_db.Execute(insert, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash})) {
-        if (inTransaction) {
-            connection.Rollback();
-        }
-        return false;
+    m_inPage = m_db.On(Sql::kNewsStore).BeginTransaction();
+}
+
+bool CHeadlineStore::CommitPage()
+{
+    if (!m_inPage) {
+        return true;
+    }
+    m_inPage = false;
+    return m_db.On(Sql::kNewsStore).Commit();
+}
+
+CStoreOutcome CHeadlineStore::Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc)
+{
+    const bool ownPage = !m_inPage;
+    if (ownPage) {
+        BeginPage();
+    }
+    CStoreOutcome outcome = Insert(entry, shown, nowUtc);
+    if (ownPage && !CommitPage()) {
+        outcome = {};
+    }
+    return outcome;
+}
+
+CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::int64_t nowUtc)
+{
+    CStoreOutcome outcome;
+    outcome.ran =
+        entry.rule == ESeenRule::QuotePage
+            ? m_db.Execute(Sql::kNewsStore,
+                           {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash})
+            : m_db.Execute(Sql::kNewsStoreFeed, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId,
+                                                 entry.textHash, entry.symbol, entry.item.itemId, entry.textHash});
+    CDbConnection& connection = m_db.On(Sql::kNewsStore);
+    // A driver that cannot count rows (-1) is taken at its word that the row went in.
+    outcome.inserted = outcome.ran && connection.ChangedRows() != 0;
+    if (!outcome.inserted) {
+        return outcome;
     }
     CHistoryEntry history;
     history.symbol = entry.symbol;
@@ -52,7 +83,7 @@ bool CHeadlineStore::Store(const CNewsEntry& entry, bool shown, std::int64_t now
     history.shown = shown;
     history.storedBy = m_storedBy;
     AddHistory(connection, history);
-    return !inTransaction || connection.Commit();
+    return outcome;
 }
 
 void CHeadlineStore::MarkAlerted(const CNewsEntry& entry, const std::string& phrase)

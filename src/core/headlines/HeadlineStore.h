@@ -25,6 +25,15 @@ struct CNewsEntry
     std::string textHash; // of the stored headline text, 16 hex digits
 };
 
+// What became of an item given to the store. A row that was there already (another copy stored the same headline
+// first, or the page listed it twice) is no failure: the item is then seen, not stored by this one.
+struct CStoreOutcome
+{
+    bool ran = false;      // the statements ran; false: the insert failed and nothing of the item is kept
+    bool inserted = false; // the item's own new row
+    explicit operator bool() const { return ran; }
+};
+
 // The one way every kind of item is looked up and stored. The news value alone never decides, since different
 // headlines share it.
 class CHeadlineStore final
@@ -40,13 +49,24 @@ public:
 
     // A failed lookup reads as not seen, so the store is tried.
     bool IsSeen(const CNewsEntry& entry);
-    // shown: false for an item stored only so that it counts as seen (too old when first met). The item goes to
-    // NEWS and History in one transaction; a History row that cannot be written is logged and NEWS keeps its row.
-    bool Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+    // A page's items go into one transaction, so that one disk sync covers the page. A failed statement undoes
+    // only itself and the transaction goes on (SQLite's statement journal; psqlODBC's savepoint around each
+    // statement, with which one of ours would collide), so a failed item leaves those before it. Without BeginPage
+    // (or where the driver has no transactions) each item is its own commit.
+    void BeginPage();
+    // False when the commit failed: then nothing stored since BeginPage is kept.
+    bool CommitPage();
+    // Inserts the item unless NEWS holds it. shown: false for an item stored only so that it counts as seen (too
+    // old when first met). The item goes to NEWS and History together; a History row that cannot be written is
+    // logged and NEWS keeps its row.
+    CStoreOutcome Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
     // The item's History row says which phrase first raised an alert for it.
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
 
 private:
+    CStoreOutcome Insert(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+
     CDatabase& m_db;
     std::string m_storedBy;
+    bool m_inPage = false;
 };

@@ -139,7 +139,7 @@ void CSectorThread::Step()
         LookUpHeadline();
         break;
     case EHeadlineState::Store:
-        StoreHeadline();
+        StorePage();
         break;
     case EHeadlineState::CustomRow:
         AddCustomRow();
@@ -440,7 +440,7 @@ void CSectorThread::NextFeedItem()
         m_state = EHeadlineState::NewsValue;
         return;
     }
-    m_state = EHeadlineState::Request;
+    EndPage();
 }
 
 void CSectorThread::ScanQuotePage()
@@ -449,12 +449,12 @@ void CSectorThread::ScanQuotePage()
     case EQuoteStep::Scanning:
         break;
     case EQuoteStep::PageEnd:
-        m_state = EHeadlineState::Request;
+        EndPage();
         break;
     case EQuoteStep::Item:
         // Only headlines with a time of day are today's; the first one without ends the page.
         if (!m_scanner.Item().hasTimeOfDay) {
-            m_state = EHeadlineState::Request;
+            EndPage();
             break;
         }
         m_entry.item = m_scanner.Item();
@@ -477,7 +477,10 @@ void CSectorThread::ComputeNewsValue()
 void CSectorThread::LookUpHeadline()
 {
     if (!m_store.IsSeen(m_entry)) {
-        m_state = EHeadlineState::Store;
+        // A muted provider's headline, or a feed item too old when first met, is stored, so it counts as seen, but
+        // is shown nowhere.
+        m_pending.push_back({m_entry, m_shown && m_providers.Shows(m_entry.item.provider)});
+        NextItem();
         return;
     }
     // Quote pages list the newest first: the first known headline ends the page. Feeds are not in time order, and
@@ -486,28 +489,68 @@ void CSectorThread::LookUpHeadline()
         NextItem();
         return;
     }
-    m_state = EHeadlineState::Request;
+    EndPage();
 }
 
-void CSectorThread::StoreHeadline()
+void CSectorThread::EndPage()
 {
-    // A muted provider's headline, or a feed item too old when first met, is stored, so it counts as seen, but is
-    // shown nowhere.
-    m_shown = m_shown && m_providers.Shows(m_entry.item.provider);
-    // A headline that cannot be stored is shown nowhere; the page is given up so the insert is not retried,
-    // unless the store is only paused (busy, read-only): then the page is read again once it takes writes.
+    m_state = m_pending.empty() ? EHeadlineState::Request : EHeadlineState::Store;
+}
+
+void CSectorThread::StorePage()
+{
+    // All in this one step, so no sound, message box or dialog comes while the transaction is open. A headline
+    // that cannot be stored is shown nowhere and the rest of the page is given up, so the insert is not retried;
+    // those before it are kept. Only when the store is paused (busy, read-only) is the page read again once it
+    // takes writes.
+    m_toShow.clear();
+    m_showCursor = 0;
     CStoreHealth* health = m_context.storeHealth;
-    if ((health && !health->Writable()) || !m_store.Store(m_entry, m_shown, m_context.clock.Now())) {
-        if (health && health->Paused()) {
-            RetryPage();
+    bool failed = health && !health->Writable();
+    if (!failed) {
+        const std::int64_t now = m_context.clock.Now();
+        m_store.BeginPage();
+        for (const CPendingItem& pending : m_pending) {
+            const CStoreOutcome outcome = m_store.Store(pending.entry, pending.shown, now);
+            if (!outcome) {
+                failed = true;
+                break;
+            }
+            // Already there: another copy stored it first, or the page lists it twice; either way it is seen.
+            if (!outcome.inserted) {
+                if (IsFeed() || m_retryingPage) {
+                    continue;
+                }
+                break;
+            }
+            if (pending.shown) {
+                m_toShow.push_back(pending.entry);
+            }
         }
+        if (!m_store.CommitPage()) {
+            failed = true;
+            m_toShow.clear();
+        }
+    }
+    m_pending.clear();
+    if (failed && health && health->Paused()) {
+        RetryPage();
+    }
+    ShowNext();
+}
+
+void CSectorThread::ShowNext()
+{
+    if (!m_followed.empty()) {
+        m_state = EHeadlineState::FollowedRow;
+        return;
+    }
+    if (m_showCursor >= m_toShow.size()) {
+        m_toShow.clear();
         m_state = EHeadlineState::Request;
         return;
     }
-    if (!m_shown) {
-        NextItem();
-        return;
-    }
+    m_entry = m_toShow[m_showCursor++];
     m_state = m_custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
 }
 
@@ -540,7 +583,7 @@ void CSectorThread::MatchPhrases()
         }
     }
     m_phraseCursor = 0;
-    NextItem();
+    ShowNext();
 }
 
 bool CSectorThread::FollowOthers()
@@ -589,10 +632,6 @@ void CSectorThread::RetryPage()
 
 void CSectorThread::NextItem()
 {
-    if (!m_followed.empty()) {
-        m_state = EHeadlineState::FollowedRow;
-        return;
-    }
     m_state = IsFeed() ? EHeadlineState::NextFeedItem : EHeadlineState::ScanQuotePage;
 }
 

@@ -37,7 +37,7 @@ enum class EHeadlineState : int
     NextFeedItem = 17,
     NewsValue = 18,
     LookUp = 21,
-    Store = 22,
+    Store = 22, // the page's new headlines, in one transaction
     MatchPhrases = 23,
     CustomRow = 24,
     MainRow = 25,
@@ -46,7 +46,8 @@ enum class EHeadlineState : int
 
 // The headline job: for every security of one sector (or of the Custom list), over and over, it asks every
 // headline source that is on for that security's page, hands each page to its scanner, and takes the items one
-// per step: looks each up, stores the unseen, shows them in the headline lists, with the alert rows and sounds.
+// per step, looking each up. At the page's end the unseen are stored in one step and one transaction, and only
+// once that is committed are they shown in the headline lists, with the alert rows and sounds, one per step.
 // A quote page is scanned one character per step and ends at its first known or undated headline; every item of
 // a feed is checked, and one published longer ago than the age setting when first met is stored unshown. Every
 // request waits for the politeness gate; while every due one waits, the job sleeps. Set-up runs from state 0.
@@ -85,7 +86,7 @@ private:
     void NextFeedItem();
     void ComputeNewsValue();
     void LookUpHeadline();
-    void StoreHeadline();
+    void StorePage();
     void AddCustomRow();
     void AddMainRow();
     void MatchPhrases();
@@ -106,6 +107,10 @@ private:
     void ShowWait(const std::string& text);
     // The state after an item is done with: the rest of its page.
     void NextItem();
+    // The page's items are all looked up: what is new is stored next.
+    void EndPage();
+    // The next headline to show (a followed one first), or the next request.
+    void ShowNext();
     // Tells the alert outside the window, when the program has a teller.
     void Tell(CAlert::EKind kind, const std::string& phrase);
     // False when the list does not exist; then nothing changes.
@@ -141,8 +146,16 @@ private:
     std::size_t m_phraseCursor = 0;
     const CHeadlineSource* m_source = nullptr; // of the page being read
 
-    CNewsEntry m_entry;  // the item being looked up, stored and shown
-    bool m_shown = true; // false: stored so that it counts as seen, neither shown nor alerted
+    struct CPendingItem
+    {
+        CNewsEntry entry;
+        bool shown; // false: stored so that it counts as seen, neither shown nor alerted
+    };
+    CNewsEntry m_entry;                  // the item being looked up, then the one being shown
+    bool m_shown = true;                 // the item being looked up is not too old to show
+    std::vector<CPendingItem> m_pending; // the page's unseen items, in page order
+    std::vector<CNewsEntry> m_toShow;    // stored and committed, to be shown in order
+    std::size_t m_showCursor = 0;
     CScanResult m_feed;
     std::size_t m_feedCursor = 0;
     std::string m_feedUrl;

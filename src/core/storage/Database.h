@@ -51,7 +51,8 @@ private:
 };
 
 // The primary and the secondary connection, each statement sent to the one the catalogue gives it, and the user
-// whose own rows the per-user statements reach.
+// whose own rows the per-user statements reach. The catalogue's texts never change, so each is prepared once
+// per connection and kept.
 class CDatabase final
 {
 public:
@@ -72,8 +73,8 @@ public:
     // On the connection a transaction holds, whatever connection the catalogue names.
     bool ExecuteOn(CDbConnection& connection, const CStatement& statement, const CDbParams& params = {})
     {
-        return statement.scope == EScope::Desk ? connection.Execute(statement.text, params)
-                                               : connection.Execute(statement.text, WithUser(params));
+        return statement.scope == EScope::Desk ? connection.ExecutePrepared(statement.text, params)
+                                               : connection.ExecutePrepared(statement.text, WithUser(params));
     }
     CDbConnection& Primary() { return m_primary; }
     CDbConnection& Secondary() { return m_secondary; }

@@ -76,6 +76,7 @@ CDbConnection::~CDbConnection()
 void CDbConnection::Disconnect()
 {
     FreeStatement();
+    FreePrepared();
     if (m_dbc != SQL_NULL_HDBC) {
         if (m_connected) {
             SQLDisconnect(m_dbc);
@@ -162,37 +163,100 @@ bool CDbConnection::Connect(const std::string& path)
         // tries a write again, which held a locked INSERT for 50 ms even at Timeout=1. A locked statement now
         // fails within about 20 ms and the work is retried later.
         Probe("PRAGMA busy_timeout = 5");
+        UseWriteAheadLog();
     }
     return true;
+}
+
+void CDbConnection::UseWriteAheadLog()
+{
+    // The answer is the mode now in force: "wal", or the old mode where the file cannot take it (read-only, a
+    // folder without room for the log beside it, a database in memory).
+    char mode[16] = {};
+    const bool answered = Probe("PRAGMA journal_mode = WAL") && BindText(1, mode, sizeof mode) && Fetch();
+    FreeStatement();
+    if (answered && std::strcmp(mode, "wal") == 0) {
+        Probe("PRAGMA synchronous = NORMAL");
+    }
 }
 
 void CDbConnection::FreeStatement()
 {
     if (m_stmt != SQL_NULL_HSTMT) {
-        SQLFreeStmt(m_stmt, SQL_DROP);
+        if (m_stmtKept) {
+            // Closing the cursor ends the read it held, as dropping the statement would.
+            SQLFreeStmt(m_stmt, SQL_CLOSE);
+            SQLFreeStmt(m_stmt, SQL_UNBIND);
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        } else {
+            SQLFreeStmt(m_stmt, SQL_DROP);
+        }
         m_stmt = SQL_NULL_HSTMT;
     }
+    m_stmtKept = false;
     m_bindings.clear();
+}
+
+void CDbConnection::FreePrepared()
+{
+    for (auto& [text, handle] : m_prepared) {
+        SQLFreeStmt(handle, SQL_DROP);
+    }
+    m_prepared.clear();
 }
 
 bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
 {
-    return Run(text, params, true);
+    return Run(text, params, true, false);
+}
+
+bool CDbConnection::ExecutePrepared(const std::string& text, const CDbParams& params)
+{
+    return Run(text, params, true, true);
 }
 
 bool CDbConnection::Probe(const std::string& text)
 {
-    return Run(text, {}, false);
+    return Run(text, {}, false, false);
 }
 
-bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool logFailure)
+std::int64_t CDbConnection::ChangedRows() const
+{
+    SQLLEN rows = -1;
+    if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLRowCount(m_stmt, &rows))) {
+        return -1;
+    }
+    return rows;
+}
+
+bool CDbConnection::UsePrepared(const std::string& text)
+{
+    auto kept = m_prepared.find(text);
+    if (kept != m_prepared.end()) {
+        m_stmt = kept->second;
+        m_stmtKept = true;
+        return true;
+    }
+    SQLRETURN rc = SQLAllocStmt(m_dbc, &m_stmt);
+    if (Succeeded(rc)) {
+        rc = SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+    }
+    if (!Succeeded(rc)) {
+        return false;
+    }
+    m_prepared.emplace(text, m_stmt);
+    m_stmtKept = true;
+    return true;
+}
+
+bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool logFailure, bool keep)
 {
     if (!m_connected) {
         return false;
     }
     FreeStatement();
-    // A statement that cannot be allocated fails like one the driver refuses.
-    SQLRETURN rc = SQLAllocStmt(m_dbc, &m_stmt);
+    // A statement that cannot be allocated or prepared fails like one the driver refuses.
+    SQLRETURN rc = keep ? (UsePrepared(text) ? SQL_SUCCESS : SQL_ERROR) : SQLAllocStmt(m_dbc, &m_stmt);
 
     std::vector<CBoundParam> bound(params.size());
     for (std::size_t i = 0; i < params.size() && Succeeded(rc); ++i) {
@@ -215,14 +279,21 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
         }
     }
     if (Succeeded(rc)) {
-        rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+        rc = keep ? SQLExecute(m_stmt)
+                  : SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
     }
     // A driver that answers as for ODBC 3 reports "no row affected" as SQL_NO_DATA; the statement still ran.
     if (Succeeded(rc) || rc == SQL_NO_DATA) {
         return true;
     }
 
+    // Read from the statement that failed before anything else touches it: a kept one fails as any other.
     ReadDiagnostic(SQL_HANDLE_STMT, m_stmt);
+    if (m_stmtKept) {
+        // The driver may have left it half run; it is dropped with the next statement and prepared afresh.
+        m_prepared.erase(text);
+        m_stmtKept = false;
+    }
     if (logFailure) {
         ++m_failures;
         // A fault the store already knows of is not written again for every statement that meets it.

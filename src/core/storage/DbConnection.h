@@ -58,7 +58,8 @@ enum class EDbFault
 
 EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message);
 
-// One ODBC connection holding exactly one current statement, replaced by every Execute.
+// One ODBC connection holding exactly one current statement, replaced by every Execute. The program's fixed
+// statements are prepared once per connection and kept (ExecutePrepared); every other text is prepared at each run.
 class CDbConnection final
 {
 public:
@@ -78,6 +79,12 @@ public:
     void SetFaultSink(CFaultSink sink) { m_sink = std::move(sink); }
     // Runs one statement; a failure writes the driver's message and the text to the log.
     bool Execute(const std::string& text, const CDbParams& params = {});
+    // The same for a text that never changes (one of the catalogue's, never one built from values): prepared at its
+    // first run and kept until the connection closes, so a statement run for every headline is not parsed each
+    // time. A failed run fails as Execute's does and lets the handle go, so the next run prepares it afresh.
+    bool ExecutePrepared(const std::string& text, const CDbParams& params = {});
+    // Rows the last INSERT, UPDATE or DELETE changed; -1 when the driver cannot tell.
+    std::int64_t ChangedRows() const;
     // Runs a statement whose failure is an answer, not an error (does this table exist?): nothing is logged.
     bool Probe(const std::string& text);
     // The buffer is cut to capacity - 1 characters and stays untouched for NULL values and missing rows.
@@ -117,8 +124,14 @@ private:
         SQLLEN indicator = 0;
     };
 
-    bool Run(const std::string& text, const CDbParams& params, bool logFailure);
+    bool Run(const std::string& text, const CDbParams& params, bool logFailure, bool keep);
+    // The kept handle of text, prepared now when it is not yet; false with the diagnostic read when that fails.
+    bool UsePrepared(const std::string& text);
     void FreeStatement();
+    void FreePrepared();
+    // WAL with synchronous=NORMAL on a SQLite file, so that a commit costs one sync and readers never block the
+    // writer; left as it is where the file or the driver does not take it.
+    void UseWriteAheadLog();
     void ReadDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle);
     bool HasColumn(int column) const;
     void Unbind(int column);
@@ -129,7 +142,9 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
-    std::map<int, CBinding> m_bindings; // by column; they end with the statement
+    bool m_stmtKept = false;                    // m_stmt is one of m_prepared: closed, not dropped, when replaced
+    std::map<std::string, SQLHSTMT> m_prepared; // by text
+    std::map<int, CBinding> m_bindings;         // by column; they end with the statement
     std::string m_lastError;
     std::string m_lastState;
     EDbFault m_lastFault = EDbFault::None;

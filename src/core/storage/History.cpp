@@ -111,7 +111,7 @@ std::string IsoUtc(std::int64_t utc)
 bool AddHistory(CDbConnection& connection, const CHistoryEntry& e)
 {
     std::string search = SearchCopy(e);
-    return connection.Execute(
+    return connection.ExecutePrepared(
         "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, FirstSeenUtc, Shown, "
         "Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
         "NULLIF(?, ''))",

@@ -47,11 +47,17 @@ constexpr CStatement kNewsSeenOnPage{"SELECT symbol FROM NEWS WHERE symbol = ? A
 constexpr CStatement kNewsSeenInFeed{"SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? OR TextHash = ?)",
                                      EConnection::Primary};
 constexpr CStatement kNewsSeenText{"SELECT symbol FROM NEWS WHERE symbol = ? AND TextHash = ?", EConnection::Primary};
-// An empty item id, or a feed item's empty link, is stored as NULL so that it matches nothing.
+// Each store inserts only what is not there yet, in one statement, so two copies storing the same headline at once
+// leave one row and neither fails: the unique (symbol, news, url) index decides for both kinds, and a feed item
+// also by its seen rule. An empty item id, or a feed item's empty link, is stored as NULL so that it matches
+// nothing.
 constexpr CStatement kNewsStore{
-    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULLIF(?, ''), ?)", EConnection::Primary};
+    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULLIF(?, ''), "
+    "?) ON CONFLICT DO NOTHING",
+    EConnection::Primary};
 constexpr CStatement kNewsStoreFeed{
-    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, NULLIF(?, ''), NULLIF(?, ''), ?)",
+    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) SELECT ?, ?, NULLIF(?, ''), NULLIF(?, ''), ? WHERE NOT "
+    "EXISTS (SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? OR TextHash = ?)) ON CONFLICT DO NOTHING",
     EConnection::Primary};
 constexpr CStatement kNewsDeleteAll{"DELETE FROM NEWS", EConnection::Primary};
 
