@@ -140,3 +140,6 @@ CREATE TABLE HostSlot (
     NextMs BIGINT
 );
 CREATE UNIQUE INDEX HostSlotByHost ON HostSlot (Host);
+
+-- Made in write-ahead-log mode, as the program runs every file: a fresh copy is not changed by being opened.
+PRAGMA journal_mode = WAL;
