@@ -746,6 +746,38 @@ TEST(SectorThread, AHeadlineAnotherCopyStoresFirstIsNeitherShownNorAlertedNorLog
     EXPECT_EQ(rig.core.LogText(), "");
 }
 
+TEST(SectorThread, AWindows1252HeadlineIsStoredAndReadBackByteForByte)
+{
+    // e acute, the right single quote, both double quotes and the euro sign, as the page's Windows-1252 bytes.
+    CEntry entry = At("Caf\xE9 chain\x92s \x93record\x94 quarter: \x80"
+                      "2 billion");
+    entry.source = "Les \xC9"
+                   "chos";
+    CHeadlineRig rig;
+    rig.AddSecurities("Technology", {"IBM"});
+    rig.SetPage("ibm", QuotePage({entry}));
+
+    ASSERT_TRUE(rig.RunPages(2)); // the second reading finds it stored
+    ASSERT_EQ(rig.lists.main.rows.size(), 1u);
+    EXPECT_EQ(rig.lists.main.rows[0].headline, entry.headline);
+    EXPECT_EQ(rig.lists.main.rows[0].source, entry.source);
+    // The news value of the Windows-1252 bytes, on any database.
+    EXPECT_EQ(rig.core.db.Count({"SELECT news FROM NEWS", EConnection::Primary}), NewsValue(entry.headline));
+    EXPECT_TRUE(rig.Stored("IBM", entry.headline));
+    EXPECT_EQ(
+        rig.core.db.ReadRows({"SELECT Headline, Provider FROM History", EConnection::Primary}, {}, {1, 2}, {256, 64}),
+        (std::vector<std::vector<std::string>>{{entry.headline, entry.source}}));
+    if (OnPostgres()) {
+        // The server holds the characters themselves in its UTF-8, not the bytes taken one by one.
+        EXPECT_EQ(
+            rig.core.db.ReadTexts(
+                {"SELECT encode(convert_to(Headline, 'UTF8'), 'hex') FROM History", EConnection::Primary}, {}, 1, 256),
+            std::vector<std::string>{"436166c3a920636861696ee280997320e2809c7265636f7264e2809d2071756172746572"
+                                     "3a20e282ac322062696c6c696f6e"});
+    }
+    EXPECT_EQ(rig.LogCount("\n"), 0) << rig.core.LogText();
+}
+
 TEST(SectorThread, PhraseOptionsSourceUseAndAlertsOutsideTheWindow)
 {
     struct CAlertRecorder : IAlertNotifier

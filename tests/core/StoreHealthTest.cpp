@@ -48,7 +48,9 @@ struct CStoreRig
     std::vector<std::string> headlines; // the page, newest first
     std::string moved;                  // where the file went
 
-    CStoreRig()
+    CStoreRig() { SetUp(); }
+    explicit CStoreRig(CTestStore store) : core(std::move(store)) { SetUp(); }
+    void SetUp()
     {
         core.settings.quoteHost = site.Host();
         site.Handle("/q", [this](const httplib::Request&, httplib::Response& response) {
@@ -98,14 +100,15 @@ struct CStoreRig
         return shown;
     }
     int StoredRows() { return core.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Primary}); }
-    int LogLines()
+    int LogLines() { return LogCount("\n"); }
+    int LogCount(const std::string& text)
     {
         const std::string log = core.LogText();
-        int lines = 0;
-        for (char c : log) {
-            lines += c == '\n';
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++count;
         }
-        return lines;
+        return count;
     }
     void CopyFile(const std::string& from, const std::string& to)
     {
@@ -175,6 +178,78 @@ TEST(StoreHealth, AFailingFilePausesTellsOnceAndGoesOnWhenMended)
         EXPECT_NE(r.core.status.statusTexts.back().find("can be written again"), std::string::npos);
         EXPECT_LE(r.LogLines(), 8) << r.core.LogText();
     }
+}
+
+TEST(StoreOnServer, ARestartedServerPausesTheJobWhichReconnectsWithBackOffAndStoresAgain)
+{
+    if (!OnPostgres()) {
+        GTEST_SKIP() << "a database server of the test's own is stopped and started";
+    }
+    CPostgresCluster cluster;
+    CStoreRig r(cluster.Store());
+    auto requests = [&] { return r.site.Requests().size(); };
+    // Passes while paused, each a second later; true when the store took writes again at the last one.
+    auto pausedPasses = [&](int passes) {
+        for (int i = 0; i < passes; ++i) {
+            EXPECT_TRUE(r.health.Paused()) << "pass " << i;
+            r.Pass();
+        }
+        return !r.health.Paused();
+    };
+    r.Publish("First news");
+    ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 1; }));
+
+    {
+        SCOPED_TRACE("down between two pages, back after the first reconnect failed");
+        ASSERT_TRUE(cluster.Halt());
+        r.Publish("Second news");
+        r.Publish("Third news");
+        ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
+        EXPECT_EQ(r.health.State(), CStoreHealth::EState::Lost);
+        EXPECT_NE(r.core.status.statusTexts.back().find("The database server cannot be reached"), std::string::npos)
+            << r.core.status.statusTexts.back();
+        const std::size_t asked = requests();
+        EXPECT_FALSE(pausedPasses(1)); // the first reconnect, a second after the loss, finds no server
+        ASSERT_TRUE(cluster.Resume());
+        EXPECT_FALSE(pausedPasses(1)); // the next one is two seconds after the first
+        EXPECT_TRUE(pausedPasses(1));
+        EXPECT_EQ(requests(), asked); // no page read while it was down
+        ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 3; })) << r.core.LogText();
+        // The page met during the loss is read again: nothing from it was taken as stored or seen.
+        EXPECT_EQ(r.Shown(), (std::vector<std::string>{"First news", "Third news", "Second news"}));
+        EXPECT_EQ(r.StoredRows(), 3);
+        EXPECT_EQ(r.core.status.statusTexts.back(), "The database server is connected again.");
+    }
+    {
+        SCOPED_TRACE("down for two minutes: the reconnects back off to one a minute");
+        ASSERT_TRUE(cluster.Halt());
+        r.Publish("Fourth news");
+        ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
+        // Reconnects 1, 3, 7, 15, 31 and 63 seconds after the loss, then every 60 seconds.
+        EXPECT_FALSE(pausedPasses(63));
+        ASSERT_TRUE(cluster.Resume());
+        EXPECT_FALSE(pausedPasses(59));
+        EXPECT_TRUE(pausedPasses(1));
+        ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 4; })) << r.core.LogText();
+        EXPECT_EQ(r.StoredRows(), 4);
+    }
+    {
+        SCOPED_TRACE("down when a run sets up: its reads wait for the server instead of finding nothing");
+        ASSERT_TRUE(cluster.Halt());
+        r.Publish("Fifth news");
+        r.job = std::make_unique<CSectorThread>(r.core.context, r.counters);
+        ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
+        ASSERT_TRUE(cluster.Resume());
+        EXPECT_TRUE(pausedPasses(1));
+        ASSERT_TRUE(r.RunUntil([&] { return r.Shown().size() == 5; })) << r.core.LogText();
+        EXPECT_EQ(r.Shown().back(), "Fifth news");
+        EXPECT_EQ(r.StoredRows(), 5);
+    }
+    // A restart is said in the status bar and the log, and needs no click.
+    EXPECT_TRUE(r.core.prompter.messages.empty()) << r.core.prompter.messages.front().first;
+    EXPECT_EQ(r.LogCount("cannot be reached"), 3);
+    EXPECT_EQ(r.LogCount("is connected again"), 3);
+    EXPECT_EQ(r.LogLines(), 6) << r.core.LogText();
 }
 
 TEST(StoreHealth, AFileReadOnlyAtStartWaitsUntilItCanBeWritten)
@@ -342,6 +417,13 @@ TEST(DbFault, TheDriversTextsAreClassified)
         EXPECT_EQ(ClassifyDbFault("HY000", message), fault) << message;
     }
     EXPECT_EQ(ClassifyDbFault("HYT00", ""), EDbFault::Busy);
+    // psqlODBC at a server restart: the statement that meets it, each one after it, a connect that finds none.
+    EXPECT_EQ(ClassifyDbFault("57P01", "FATAL: terminating connection due to administrator command; The connection "
+                                       "has been lost"),
+              EDbFault::Lost);
+    EXPECT_EQ(ClassifyDbFault("08S01", "SQLExecDirect unable due to the connection lost"), EDbFault::Lost);
+    EXPECT_EQ(ClassifyDbFault("08001", "connection to server at \"127.0.0.1\", port 5432 failed: Connection refused"),
+              EDbFault::Lost);
 }
 
 TEST(Settings, ASavedSqliteTemplateWithoutTimeoutGetsTheShortOne)

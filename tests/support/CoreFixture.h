@@ -30,7 +30,10 @@ struct CCoreFixture
     CSettings settings;
     CJobContext context{db, log, profile, status, prompter, sound, clock, waitCursor, waker, lists, jobs, settings};
 
-    CCoreFixture()
+    CCoreFixture() { Open(); }
+    // On a store made elsewhere, such as a cluster of the test's own.
+    explicit CCoreFixture(CTestStore given) : store(std::move(given)) { Open(); }
+    void Open()
     {
         primary.Connect(dbPath);
         secondary.Connect(dbPath);

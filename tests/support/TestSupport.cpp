@@ -100,6 +100,18 @@ int RunProgram(std::vector<std::string> args)
 
 std::string g_ownState; // the state file of a cluster this process started
 
+std::string PortOf(const std::string& state)
+{
+    const std::string text = ReadFile(state);
+    return text.substr(0, text.find(' '));
+}
+
+std::string ConnectionOn(const std::string& port, const std::string& database)
+{
+    return "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=" + port + ";Database=" + database +
+           ";UID=postgres;PWD={password};";
+}
+
 void StopOwnCluster()
 {
     RunProgram({TALLYVANE_PG_SCRIPT, "stop", g_ownState});
@@ -124,8 +136,7 @@ std::string ClusterPort()
             std::atexit(StopOwnCluster);
             state = g_ownState;
         }
-        std::string text = ReadFile(state);
-        port = text.substr(0, text.find(' '));
+        port = PortOf(state);
     });
     return port;
 }
@@ -139,8 +150,7 @@ bool OnPostgres()
 
 std::string PostgresConnection(const std::string& database)
 {
-    return "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=" + ClusterPort() + ";Database=" + database +
-           ";UID=postgres;PWD={password};";
+    return ConnectionOn(ClusterPort(), database);
 }
 
 CTestStore FreshStore(const CTempDir& dir)
@@ -181,4 +191,32 @@ bool RefuseAllInserts(CDbConnection& db, const std::string& table, const std::st
                       "'; END $$ LANGUAGE plpgsql") &&
            db.Execute("CREATE TRIGGER Refuse" + table + " BEFORE INSERT ON " + table +
                       " FOR EACH ROW EXECUTE FUNCTION Refuse" + table + "()");
+}
+
+CPostgresCluster::CPostgresCluster() : m_state(m_dir.File("pg-cluster.state"))
+{
+    if (RunProgram({TALLYVANE_PG_SCRIPT, "start", m_state, TALLYVANE_MAKEDB, TALLYVANE_PG_SCHEMA}) != 0) {
+        throw std::runtime_error("cannot start a PostgreSQL cluster of the test's own");
+    }
+    m_port = PortOf(m_state);
+}
+
+CPostgresCluster::~CPostgresCluster()
+{
+    RunProgram({TALLYVANE_PG_SCRIPT, "stop", m_state});
+}
+
+CTestStore CPostgresCluster::Store() const
+{
+    return {std::string(), ConnectionOn(m_port, "tallyvane_template")};
+}
+
+bool CPostgresCluster::Halt()
+{
+    return RunProgram({TALLYVANE_PG_SCRIPT, "halt", m_state}) == 0;
+}
+
+bool CPostgresCluster::Resume()
+{
+    return RunProgram({TALLYVANE_PG_SCRIPT, "resume", m_state}) == 0;
 }

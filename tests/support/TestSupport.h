@@ -47,3 +47,25 @@ bool RefuseInserts(CDbConnection& db, const std::string& table, const std::strin
 bool RefuseAllInserts(CDbConnection& db, const std::string& table, const std::string& message = "refused");
 // The cluster's connection string for database name, and whether the test server could be reached.
 std::string PostgresConnection(const std::string& database);
+
+// A PostgreSQL cluster of one test's own, for a test that stops and starts the server: the cluster the other
+// tests share stays up. Started by the constructor (which throws when it cannot), removed by the destructor.
+class CPostgresCluster
+{
+public:
+    CPostgresCluster();
+    ~CPostgresCluster();
+    CPostgresCluster(const CPostgresCluster&) = delete;
+    CPostgresCluster& operator=(const CPostgresCluster&) = delete;
+
+    // Its template database, made from the schema, as a store for the test.
+    CTestStore Store() const;
+    // The server goes down as in a restart (its clients' connections end) and comes back on the same port.
+    bool Halt();
+    bool Resume();
+
+private:
+    CTempDir m_dir;
+    std::string m_state;
+    std::string m_port;
+};

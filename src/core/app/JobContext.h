@@ -39,5 +39,7 @@ struct CJobContext
     // leases, takes turns at hosts with them and shows what they store. False: it works alone.
     bool shareStore = false;
 
+    // A read that failed because the store just paused is no answer: the step is taken again once it is back.
+    bool StorePaused() const { return storeHealth && storeHealth->Paused(); }
     CPageSessionServices SessionServices() const { return SessionServicesFor(settings, log, waker, clock); }
 };

@@ -1,5 +1,7 @@
 #include "core/directory/WalkingDirJob.h"
 
+#include "core/app/JobContext.h"
+
 CWalkingDirJob::CWalkingDirJob(CJobContext& context, CRecordTree& records, std::size_t pageCapacity,
                                const CDirectoryScan& scan, std::size_t pathColumn)
     : CDirectoryScanJob(context, records, pageCapacity, scan, kNextRow, kNextRow), m_pathColumn(pathColumn)
@@ -13,6 +15,9 @@ void CWalkingDirJob::SetUpStep()
         BeginRun();
         m_page.AllocateBuffer();
         m_rows = ReadRows();
+        if (m_context.StorePaused()) {
+            break;
+        }
         m_nextRow = 0;
         m_page.CreateSession();
         SetState(kConnect);

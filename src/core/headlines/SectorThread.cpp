@@ -162,6 +162,9 @@ void CSectorThread::SetUp()
         m_page.reset(new char[kPageSize]());
     }
     m_sector = m_context.db.ReadPrefsSector();
+    if (m_context.StorePaused()) {
+        return;
+    }
     if (m_sector.empty()) {
         m_sector = kDefaultSector;
     }
@@ -194,6 +197,9 @@ void CSectorThread::LoadSecurities()
     } else {
         m_securities = m_context.db.ReadTexts(Sql::kSecuritiesOfSector, {m_sector}, 4, Sql::kSymbolCapacity);
     }
+    if (m_context.StorePaused()) {
+        return;
+    }
     m_securityCursor = 0;
     m_symbol.clear();
     m_sourceCursor = 0;
@@ -217,6 +223,9 @@ void CSectorThread::LoadPhrases()
         phraseSector = m_context.db.ReadPrefsSector();
     }
     m_phrases = LoadPhraseRules(m_context.db, phraseSector, m_context.log);
+    if (m_context.StorePaused()) {
+        return;
+    }
     m_phraseCursor = 0;
     m_state = EHeadlineState::LoadSources;
 }
@@ -230,9 +239,13 @@ void CSectorThread::LoadSources()
 
 void CSectorThread::ReadSources()
 {
+    std::vector<CHeadlineSource> sources = LoadHeadlineSources(m_context.db);
+    if (m_context.StorePaused()) {
+        return;
+    }
     m_readSourcesAgain = false;
     m_headlineSources.clear();
-    for (const CHeadlineSource& source : LoadHeadlineSources(m_context.db)) {
+    for (const CHeadlineSource& source : sources) {
         if (source.enabled) {
             m_headlineSources.push_back(source);
         }
@@ -265,7 +278,7 @@ void CSectorThread::RequestPage()
         }
         if (m_readSourcesAgain) {
             ReadSources();
-            if (m_state != EHeadlineState::Request) {
+            if (m_readSourcesAgain || m_state != EHeadlineState::Request) {
                 return;
             }
         }
@@ -477,6 +490,13 @@ void CSectorThread::ComputeNewsValue()
 void CSectorThread::LookUpHeadline()
 {
     if (!m_store.IsSeen(m_entry)) {
+        // A lookup the paused store did not answer is not "unseen": the page is read again once it is back.
+        if (m_context.StorePaused()) {
+            m_pending.clear();
+            RetryPage();
+            m_state = EHeadlineState::Request;
+            return;
+        }
         // A muted provider's headline, or a feed item too old when first met, is stored, so it counts as seen, but
         // is shown nowhere.
         m_pending.push_back({m_entry, m_shown && m_providers.Shows(m_entry.item.provider)});

@@ -39,6 +39,13 @@ struct CBoundParam
 
 EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message)
 {
+    // psqlODBC gives the server's 57P01-57P03 for the statement that met a restart, 08S01 for each one after it,
+    // and 08001 for a connect that finds no server.
+    if (sqlState.rfind("08", 0) == 0 || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03" ||
+        Contains(message, "connection has been lost") || Contains(message, "connection lost") ||
+        Contains(message, "server closed the connection") || Contains(message, "no connection to the server")) {
+        return EDbFault::Lost;
+    }
     // SQLite's own texts, which its ODBC driver passes on, and the standard states other drivers use.
     if (Contains(message, "database is locked") || Contains(message, "database table is locked") ||
         Contains(message, "database schema is locked") || sqlState == "HYT00" || sqlState == "HYT01" ||
@@ -56,7 +63,7 @@ EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message
         return EDbFault::Corrupt;
     }
     if (Contains(message, "disk I/O error") || Contains(message, "disk is full") ||
-        Contains(message, "unable to open database") || sqlState == "08S01") {
+        Contains(message, "unable to open database")) {
         return EDbFault::Io;
     }
     return EDbFault::Other;

@@ -48,6 +48,7 @@ using CDbParams = std::vector<CDbValue>;
 enum class EDbFault
 {
     None,
+    Lost,     // the connection to the server went (a restart, a cut network)
     Busy,     // locked by another connection
     ReadOnly, // the file or the connection takes no writes
     Io,       // the disk failed, is full, or the file cannot be opened

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/log/LogFile.h"
@@ -23,6 +24,8 @@ CStoreHealth::EState StateOf(EDbFault fault)
         return CStoreHealth::EState::Busy;
     case EDbFault::ReadOnly:
         return CStoreHealth::EState::ReadOnly;
+    case EDbFault::Lost:
+        return CStoreHealth::EState::Lost;
     default:
         return CStoreHealth::EState::Failing;
     }
@@ -99,18 +102,37 @@ bool CStoreHealth::Writable()
     return true;
 }
 
+std::string CStoreHealth::Name() const
+{
+    return m_path.empty() ? "The database server" : m_path;
+}
+
+int CStoreHealth::RecheckSeconds() const
+{
+    switch (m_state) {
+    case EState::Busy:
+        return kBusyRecheckSeconds;
+    case EState::Lost:
+        return m_reconnectSeconds;
+    default:
+        return kRecheckSeconds;
+    }
+}
+
 void CStoreHealth::Enter(EState state, const std::string& reason)
 {
     if (state == m_state) {
         return;
     }
+    const bool wasLost = m_state == EState::Lost;
     m_state = state;
     m_reason = reason;
-    m_nextCheck = m_clock.Now() + (state == EState::Busy ? kBusyRecheckSeconds : kRecheckSeconds);
+    m_reconnectSeconds = kFirstReconnectSeconds;
+    m_nextCheck = m_clock.Now() + RecheckSeconds();
     std::string text;
     switch (state) {
     case EState::Writable:
-        text = m_path + " can be written again.";
+        text = Name() + (wasLost ? " is connected again." : " can be written again.");
         m_told = false;
         m_tellPending = false;
         m_quickChecked = false;
@@ -119,14 +141,20 @@ void CStoreHealth::Enter(EState state, const std::string& reason)
         m_log.Write("database busy: " + m_path + " (" + reason + "); the work is retried\n");
         m_status.SetStatusText("database busy");
         return;
+    case EState::Lost:
+        // A restart or a short cut mends itself: the status bar and the log say it, no box waits for a click.
+        text = Name() + " cannot be reached (" + reason + "); reconnecting." + kPausedText;
+        m_log.Write(text + "\n");
+        m_status.SetStatusText(text);
+        return;
     case EState::ReadOnly:
-        text = m_path + " cannot be written (" + reason + ")." + kPausedText;
+        text = Name() + " cannot be written (" + reason + ")." + kPausedText;
         break;
     case EState::Gone:
-        text = m_path + " was removed." + kPausedText;
+        text = Name() + " was removed." + kPausedText;
         break;
     case EState::Failing:
-        text = m_path + " cannot be used (" + reason + ")." + kPausedText;
+        text = Name() + " cannot be used (" + reason + ")." + kPausedText;
         break;
     }
     m_log.Write(text + "\n");
@@ -159,6 +187,10 @@ void CStoreHealth::Recheck()
     EState next = EState::Writable;
     std::string reason;
     CDbConnection& primary = m_db.Primary();
+    CDbConnection& secondary = m_db.Secondary();
+    // A lost server connection, and a file put back, replaced or made writable again, are opened afresh by both
+    // connections.
+    bool reopen = m_state == EState::Lost;
     if (!m_path.empty()) {
         struct stat info = {};
         if (::stat(m_path.c_str(), &info) != 0) {
@@ -167,13 +199,16 @@ void CStoreHealth::Recheck()
             next = EState::ReadOnly;
             reason = "the file is read-only";
         } else if (m_state != EState::Busy) {
-            // A file put back, replaced or made writable again is opened afresh by both connections.
             m_device = info.st_dev;
             m_inode = info.st_ino;
-            if (!primary.Reconnect() || !m_db.Secondary().Reconnect()) {
-                next = EState::Failing;
-                reason = primary.LastError();
-            }
+            reopen = true;
+        }
+    }
+    if (next == EState::Writable && reopen) {
+        CDbConnection* failed = !primary.Reconnect() ? &primary : !secondary.Reconnect() ? &secondary : nullptr;
+        if (failed) {
+            next = m_state == EState::Lost ? EState::Lost : EState::Failing;
+            reason = failed->LastError();
         }
     }
     // Cheap: a write that changes nothing, then the version row. After a lock only the read: a locked write
@@ -190,7 +225,8 @@ void CStoreHealth::Recheck()
     }
     m_checking = false;
     if (next == m_state) {
-        m_nextCheck = m_clock.Now() + (next == EState::Busy ? kBusyRecheckSeconds : kRecheckSeconds);
+        m_reconnectSeconds = std::min(2 * m_reconnectSeconds, kLastReconnectSeconds);
+        m_nextCheck = m_clock.Now() + RecheckSeconds();
         return;
     }
     Enter(next, reason);

@@ -13,10 +13,11 @@ class IClock;
 class IPrompter;
 class IStatusBar;
 
-// Whether the store takes writes. A failed write that the store recovers from (busy, read-only, I/O, a missing
-// table, a corrupt file) or the database file replaced or removed under the connection pauses the headline and
-// directory jobs; a re-check every few seconds lets them go on by themselves. Each change of state is one log
-// line and one status text; the user is told once, in one message box, for each pause that is not just a lock.
+// Whether the store takes writes. A failed statement that the store recovers from (busy, read-only, I/O, a missing
+// table, a corrupt file, a lost server connection) or the database file replaced or removed under the connection
+// pauses the headline and directory jobs; a re-check every few seconds, or a reconnect with back-off, lets them go
+// on by themselves. Each change of state is one log line and one status text; the user is told once, in one
+// message box, for each pause that needs someone to act (not a lock, not a server that comes back by itself).
 class CStoreHealth final
 {
 public:
@@ -27,10 +28,13 @@ public:
         ReadOnly, // the file or the connection takes no writes
         Gone,     // the file was removed
         Failing,  // I/O error, corrupt file, missing table
+        Lost,     // the connection to the server went: both connections are opened again with back-off
     };
 
     static constexpr int kBusyRecheckSeconds = 1;
     static constexpr int kRecheckSeconds = 3;
+    static constexpr int kFirstReconnectSeconds = 1; // doubled after each failed reconnect
+    static constexpr int kLastReconnectSeconds = 60;
 
     CStoreHealth(CDatabase& db, CLogFile& log, IStatusBar& status, IPrompter& prompter, const IClock& clock);
     ~CStoreHealth();
@@ -53,6 +57,8 @@ private:
     // From the connections: true when the failed statement is to be logged as it stands.
     bool Heard(EDbFault fault, const std::string& message);
     void Enter(EState state, const std::string& reason);
+    int RecheckSeconds() const;
+    std::string Name() const;
     bool IdentityChanged(bool& gone) const;
     bool FileReadOnly() const;
     void Recheck();
@@ -70,6 +76,7 @@ private:
     std::string m_reason;
     std::string m_message; // of the message box
     std::time_t m_nextCheck = 0;
+    int m_reconnectSeconds = kFirstReconnectSeconds;
     bool m_tellPending = false;
     bool m_told = false; // once per pause
     bool m_checking = false;
