@@ -18,6 +18,7 @@
 #include "PageServer.h"
 #include "core/app/JobCodes.h"
 #include "core/app/Settings.h"
+#include "core/directory/IndustryDirJob.h"
 #include "core/directory/RecordTree.h"
 #include "core/directory/SectorDirJob.h"
 #include "core/headlines/SectorThread.h"
@@ -206,8 +207,7 @@ TEST(StoreOnServer, ARestartedServerPausesTheJobWhichReconnectsWithBackOffAndSto
         r.Publish("Third news");
         ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
         EXPECT_EQ(r.health.State(), CStoreHealth::EState::Lost);
-        EXPECT_NE(r.core.status.statusTexts.back().find("The database server cannot be reached"), std::string::npos)
-            << r.core.status.statusTexts.back();
+        EXPECT_EQ(r.core.status.statusTexts.back(), "database reconnecting");
         const std::size_t asked = requests();
         EXPECT_FALSE(pausedPasses(1)); // the first reconnect, a second after the loss, finds no server
         ASSERT_TRUE(cluster.Resume());
@@ -218,7 +218,7 @@ TEST(StoreOnServer, ARestartedServerPausesTheJobWhichReconnectsWithBackOffAndSto
         // The page met during the loss is read again: nothing from it was taken as stored or seen.
         EXPECT_EQ(r.Shown(), (std::vector<std::string>{"First news", "Third news", "Second news"}));
         EXPECT_EQ(r.StoredRows(), 3);
-        EXPECT_EQ(r.core.status.statusTexts.back(), "The database server is connected again.");
+        EXPECT_EQ(r.core.status.statusTexts.back(), "database connected again");
     }
     {
         SCOPED_TRACE("down for two minutes: the reconnects back off to one a minute");
@@ -245,11 +245,36 @@ TEST(StoreOnServer, ARestartedServerPausesTheJobWhichReconnectsWithBackOffAndSto
         EXPECT_EQ(r.Shown().back(), "Fifth news");
         EXPECT_EQ(r.StoredRows(), 5);
     }
+    {
+        SCOPED_TRACE("down when a directory run reads its sectors: it waits instead of saving an empty table");
+        ASSERT_TRUE(r.core.db.Execute(Sql::kSectorInsert, {"Technology", "8conameu.html"}));
+        ASSERT_TRUE(r.core.db.Execute(Sql::kIndustryInsert, {"Old", "Old Industry", "old.html"}));
+        r.site.Serve("/p/8conameu.html", ReadFile(std::string(TALLYVANE_FIXTURES) + "/directory/industries_tech.html"));
+        r.core.settings.directoryHost = r.site.Host();
+        CRecordTree records;
+        CIndustryDirJob industries(r.core.context, records);
+        ASSERT_TRUE(cluster.Halt());
+        industries.Start();
+        r.core.jobs.code = kJobIndustryDirectory;
+        for (int i = 0; i < 100 && !r.health.Paused(); ++i) {
+            industries.Step();
+        }
+        ASSERT_TRUE(cluster.Resume());
+        EXPECT_TRUE(pausedPasses(1));
+        for (int i = 0; i < 200000 && r.core.jobs.code == kJobIndustryDirectory; ++i) {
+            while (industries.WaitingForTransfer()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            industries.Step();
+        }
+        EXPECT_EQ(r.core.db.Count(Sql::kIndustriesCount), 3);
+        EXPECT_EQ(r.core.status.statusTexts.back(), "3 Industries Found");
+    }
     // A restart is said in the status bar and the log, and needs no click.
     EXPECT_TRUE(r.core.prompter.messages.empty()) << r.core.prompter.messages.front().first;
-    EXPECT_EQ(r.LogCount("cannot be reached"), 3);
-    EXPECT_EQ(r.LogCount("is connected again"), 3);
-    EXPECT_EQ(r.LogLines(), 6) << r.core.LogText();
+    EXPECT_EQ(r.LogCount("cannot be reached"), 4);
+    EXPECT_EQ(r.LogCount("is connected again"), 4);
+    EXPECT_EQ(r.LogLines(), 8) << r.core.LogText();
 }
 
 TEST(StoreHealth, AFileReadOnlyAtStartWaitsUntilItCanBeWritten)

@@ -130,9 +130,11 @@ void CStoreHealth::Enter(EState state, const std::string& reason)
     m_reconnectSeconds = kFirstReconnectSeconds;
     m_nextCheck = m_clock.Now() + RecheckSeconds();
     std::string text;
+    std::string status; // a shorter status text where the whole one would not fit
     switch (state) {
     case EState::Writable:
         text = Name() + (wasLost ? " is connected again." : " can be written again.");
+        status = wasLost ? "database connected again" : "";
         m_told = false;
         m_tellPending = false;
         m_quickChecked = false;
@@ -143,9 +145,8 @@ void CStoreHealth::Enter(EState state, const std::string& reason)
         return;
     case EState::Lost:
         // A restart or a short cut mends itself: the status bar and the log say it, no box waits for a click.
-        text = Name() + " cannot be reached (" + reason + "); reconnecting." + kPausedText;
-        m_log.Write(text + "\n");
-        m_status.SetStatusText(text);
+        m_log.Write(Name() + " cannot be reached (" + reason + "); reconnecting." + kPausedText + "\n");
+        m_status.SetStatusText("database reconnecting");
         return;
     case EState::ReadOnly:
         text = Name() + " cannot be written (" + reason + ")." + kPausedText;
@@ -158,7 +159,7 @@ void CStoreHealth::Enter(EState state, const std::string& reason)
         break;
     }
     m_log.Write(text + "\n");
-    m_status.SetStatusText(text);
+    m_status.SetStatusText(status.empty() ? text : status);
     m_message = text;
     if (state != EState::Writable && !m_told) {
         m_tellPending = true;
