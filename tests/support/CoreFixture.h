@@ -43,11 +43,7 @@ struct CCoreFixture
     {
         const CCoreFixture& first;
     };
-    explicit CCoreFixture(CSameStore same) : store(same.first.store)
-    {
-        primary.Connect(dbPath);
-        secondary.Connect(dbPath);
-    }
+    explicit CCoreFixture(CSameStore same) : store(same.first.store) { Open(); }
     std::string LogText()
     {
         log.Flush();
