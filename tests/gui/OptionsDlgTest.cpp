@@ -63,6 +63,7 @@ private slots:
     void missingChoiceIsNeverTaken();
     void optionClearedUsesTheRememberedFileWhileItExists();
     void startAtLoginWritesAndRemovesTheAutostartEntry();
+    void systemBrowserBoxIsStoredAtOnce();
     void screenshot();
 };
 
@@ -217,6 +218,30 @@ void OptionsDlgTest::startAtLoginWritesAndRemovesTheAutostartEntry()
     if (saved.isEmpty()) {
         qunsetenv("XDG_CONFIG_HOME");
     }
+}
+
+void OptionsDlgTest::systemBrowserBoxIsStoredAtOnce()
+{
+    CGuiFixture f;
+    {
+        COptionsDlg dialog(f.services);
+        Show(dialog);
+        auto* box = dialog.findChild<QCheckBox*>("systemBrowserCheck");
+        QCOMPARE(box->text(), QString("Open articles in the system browser"));
+        QVERIFY(!box->isChecked());
+        QVERIFY(!OpensArticlesInSystemBrowser(f.qtProfile));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QVERIFY(OpensArticlesInSystemBrowser(f.qtProfile));
+        dialog.findChild<QPushButton*>("cancelButton")->click();
+    }
+    QCOMPARE(f.qtProfile.GetInt("Articles", "SystemBrowser", -1), 1);
+    COptionsDlg again(f.services);
+    Show(again);
+    auto* box = again.findChild<QCheckBox*>("systemBrowserCheck");
+    QVERIFY(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(f.qtProfile.GetInt("Articles", "SystemBrowser", -1), 0);
 }
 
 void OptionsDlgTest::screenshot()

@@ -1,5 +1,7 @@
 // The web view's library and Qt WebEngine stay out of the process until the first article, and an
-// article still opens after they are loaded that late. This binary does not link the web view.
+// article still opens after they are loaded that late; with the system browser chosen they never come. This
+// binary does not link the web view.
+#include <QDesktopServices>
 #include <QFile>
 #include <QMdiArea>
 #include <QtTest>
@@ -7,6 +9,7 @@
 #include <thread>
 
 #include "GuiFixture.h"
+#include "gui/dialogs/OptionsDlg.h"
 #include "gui/mainwnd/MainFrame.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/WebView.h"
@@ -42,14 +45,57 @@ QString Maps()
     return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
 }
 
+// Stands for the desktop's handler of web addresses.
+class CDesktopBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class WebModuleTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // First: it needs a process that has not loaded the web view yet.
+    void systemBrowserNeverLoadsIt();
     void loadedAtTheFirstArticle();
 };
+
+void WebModuleTest::systemBrowserNeverLoadsIt()
+{
+    CDesktopBrowser browser;
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(scheme, &browser, "Open");
+    CGuiFixture fx;
+    fx.qtProfile.SetInt(kArticlesSection, kSystemBrowserValue, 1);
+    CMainFrame frame(fx.services);
+    frame.OpenDocument("Tallyvane");
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    frame.OpenArticle("https://127.0.0.1:9/a/IBM/1.html");
+    frame.OpenArticle("http://127.0.0.1:9/a/IBM/2.html");
+    QCOMPARE(browser.opened,
+             (QList<QUrl>{QUrl("https://127.0.0.1:9/a/IBM/1.html"), QUrl("http://127.0.0.1:9/a/IBM/2.html")}));
+    QVERIFY(fx.prompter.messages.empty());
+    QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);
+    const QString maps = Maps();
+    QVERIFY(!maps.isEmpty());
+    QVERIFY2(!maps.contains("libtallyvane_web"), "web view library loaded for the system browser");
+    QVERIFY2(!maps.contains("libQt6WebEngineCore"), "Qt WebEngine loaded for the system browser");
+
+    // Other schemes are still refused before anything is handed on.
+    frame.OpenArticle("file:///etc/passwd");
+    QCOMPARE(browser.opened.size(), 2);
+    QCOMPARE(fx.prompter.messages.size(), std::size_t(1));
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
 
 void WebModuleTest::loadedAtTheFirstArticle()
 {

@@ -7,6 +7,11 @@
 #include "gui/platform/Autostart.h"
 #include "ui_OptionsDlg.h"
 
+bool OpensArticlesInSystemBrowser(IProfile& profile)
+{
+    return profile.GetInt(kArticlesSection, kSystemBrowserValue, 0) != 0;
+}
+
 COptionsDlg::COptionsDlg(CGuiServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::COptionsDlg>())
 {
@@ -16,6 +21,10 @@ COptionsDlg::COptionsDlg(CGuiServices& services, QWidget* parent)
         m_services.profile.GetInt(kStartUpSection, kDbPathDialogValue, kDbPathDialogDefault) != 0);
     connect(m_ui->dbSelectionCheck, &QCheckBox::clicked, this,
             [this](bool checked) { m_services.profile.SetInt(kStartUpSection, kDbPathDialogValue, checked ? 1 : 0); });
+    m_ui->systemBrowserCheck->setChecked(OpensArticlesInSystemBrowser(m_services.profile));
+    connect(m_ui->systemBrowserCheck, &QCheckBox::clicked, this, [this](bool checked) {
+        m_services.profile.SetInt(kArticlesSection, kSystemBrowserValue, checked ? 1 : 0);
+    });
     // Also at once; a file that cannot be written leaves the box as the file is.
     m_ui->startAtLoginCheck->setChecked(IsAutostartOn());
     connect(m_ui->startAtLoginCheck, &QCheckBox::clicked, this, [this](bool checked) {

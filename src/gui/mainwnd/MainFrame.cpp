@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -29,6 +30,7 @@
 #include "core/web/UpdateCheck.h"
 #include "gui/app/FileImports.h"
 #include "gui/app/GuiServices.h"
+#include "gui/dialogs/OptionsDlg.h"
 #include "gui/mainwnd/ButtonBar.h"
 #include "gui/mainwnd/CustomBar.h"
 #include "gui/mainwnd/MainWinPos.h"
@@ -532,8 +534,15 @@ QWidget* CMainFrame::FindOpenView(const QString& docName) const
 void CMainFrame::OpenArticle(const std::string& url)
 {
     // Refused before a window is opened for it.
-    if (!IWebView::IsWebAddress(QUrl(DecodeStoredText(url)))) {
+    const QUrl address(DecodeStoredText(url));
+    if (!IWebView::IsWebAddress(address)) {
         m_services.prompter.Message("Cannot open this address:\n" + url, EPromptIcon::Exclamation);
+        return;
+    }
+    if (OpensArticlesInSystemBrowser(m_services.profile)) {
+        if (!QDesktopServices::openUrl(address))
+            m_services.prompter.Message("The system browser did not open this address:\n" + url,
+                                        EPromptIcon::Exclamation);
         return;
     }
     CDocTemplate* web = FindTemplate("Web");

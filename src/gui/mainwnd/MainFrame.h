@@ -68,7 +68,8 @@ public:
     CChildFrame* OpenDocument(CDocTemplate& docTemplate);
     // The first view of the template's first open document, or null when none is open.
     QWidget* FindOpenView(const QString& docName) const;
-    // Shows the address in the first web window, opening one when none is open.
+    // Shows the address in the first web window, opening one when none is open; or in the system browser when
+    // the user prefers it.
     void OpenArticle(const std::string& url);
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
