@@ -8,7 +8,8 @@
 //   memory      start-up to a visible window and the resident set before the first article, against a
 //               minimal program (bench_MinimalWindow: a QMainWindow, Qt Widgets only) started the same way
 //               (goals: under 2 times each); then the resident set with a directory gathered, the three
-//               directory windows open and the job running (goal: under 2.5 times)
+//               directory windows open and the job running (goal: under 2.5 times), the site in a process of
+//               its own so that only the program is weighed
 // Run under a display (scripts/bench.sh uses Xvfb) for figures worth quoting.
 // Usage: bench_ProgramBench [idle|latency|pages|memory]...   (no argument: all four)
 
@@ -82,17 +83,18 @@ struct CBenchProgram
     CProgramRun run;
     std::unique_ptr<CZellickApp>& app = run.app;
 
-    explicit CBenchProgram(const CFinanceSite* site) : run(dir, PrepareFolder(dir, site))
+    explicit CBenchProgram(const CFinanceSite* site) : CBenchProgram(site ? site->Host() : std::string()) {}
+    explicit CBenchProgram(const std::string& siteHost) : run(dir, PrepareFolder(dir, siteHost))
     {
         if (!app->InitInstance()) {
             std::fprintf(stderr, "start-up failed\n");
             std::exit(1);
         }
     }
-    static std::string PrepareFolder(const CTempDir& dir, const CFinanceSite* site)
+    static std::string PrepareFolder(const CTempDir& dir, const std::string& siteHost)
     {
-        if (site) {
-            CProgramRun::UseSite(dir, site->Host());
+        if (!siteHost.empty()) {
+            CProgramRun::UseSite(dir, siteHost);
         }
         return FreshDatabase(dir);
     }
@@ -217,11 +219,9 @@ void Pages()
 }
 
 // Child process modes: print the resident set in kB and end.
-int MemoryOfProgram()
+int MemoryOfProgram(const std::string& siteHost)
 {
-    CFinanceSite site({11, 30000, 1, true});
-    site.Start(0);
-    CBenchProgram program(&site);
+    CBenchProgram program(siteHost);
     for (int message : {kMsgStartSectorDir, kMsgStartIndustryDir, kMsgStartSecurityDir}) {
         program.app->PostThreadMessage(message);
         Wait(50);
@@ -292,7 +292,22 @@ void Memory()
     std::printf("memory before the first article: program %ld kB, minimal window %ld kB, ratio %.2f (goal < 2)\n",
                 start.residentKb, anchor.residentKb,
                 anchor.residentKb ? double(start.residentKb) / anchor.residentKb : 0.0);
-    const long gathered = RunChild(self, {"memory-program"}).residentKb;
+    // 30,000 securities, a new headline per symbol every second.
+    QProcess site;
+    site.start(TALLYVANE_SITE,
+               {"--port", "0", "--seed", "11", "--securities", "30000", "--headline-seconds", "1", "--quiet"});
+    QByteArray listening;
+    while (!listening.contains('\n') && site.waitForReadyRead(60000))
+        listening += site.readAllStandardOutput();
+    const QRegularExpressionMatch host =
+        QRegularExpression("listening on (127\\.0\\.0\\.1:[0-9]+)").match(QString::fromLatin1(listening));
+    if (!host.hasMatch()) {
+        std::fprintf(stderr, "the site did not start\n");
+        return;
+    }
+    const long gathered = RunChild(self, {"memory-program", host.captured(1)}).residentKb;
+    site.terminate();
+    site.waitForFinished(10000);
     std::printf("memory with the directory gathered and the job running: program %ld kB, ratio %.2f (goal < 2.5)\n",
                 gathered, anchor.residentKb ? double(gathered) / anchor.residentKb : 0.0);
 }
@@ -303,8 +318,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     std::vector<std::string> modes(argv + 1, argv + argc);
-    if (modes.size() == 1 && modes[0] == "memory-program") {
-        return MemoryOfProgram();
+    if (modes.size() == 2 && modes[0] == "memory-program") {
+        return MemoryOfProgram(modes[1]);
     }
     if (modes.size() == 1 && modes[0] == "startup-program") {
         return StartupOfProgram();

@@ -24,15 +24,25 @@ std::vector<std::vector<std::string>> CDatabase::ReadRows(const CStatement& stat
                                                           const std::vector<int>& capacities)
 {
     std::vector<std::vector<std::string>> rows;
+    ForEachRow(statement, params, columns, capacities,
+               [&rows](const std::vector<std::string>& row) { rows.push_back(row); });
+    return rows;
+}
+
+bool CDatabase::ForEachRow(const CStatement& statement, const CDbParams& params, const std::vector<int>& columns,
+                           const std::vector<int>& capacities,
+                           const std::function<void(const std::vector<std::string>&)>& row)
+{
     CDbConnection& connection = On(statement);
     if (!Execute(statement, params)) {
-        return rows;
+        return false;
     }
     std::vector<std::unique_ptr<char[]>> buffers;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         buffers.emplace_back(new char[capacities[i]]());
         connection.BindText(columns[i], buffers[i].get(), capacities[i]);
     }
+    std::vector<std::string> texts(columns.size());
     for (;;) {
         // A NULL leaves its buffer alone, so each row starts from empty texts.
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -41,13 +51,12 @@ std::vector<std::vector<std::string>> CDatabase::ReadRows(const CStatement& stat
         if (!connection.Fetch()) {
             break;
         }
-        std::vector<std::string> row;
-        for (auto& buffer : buffers) {
-            row.emplace_back(buffer.get());
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            texts[i].assign(buffers[i].get());
         }
-        rows.push_back(std::move(row));
+        row(texts);
     }
-    return rows;
+    return true;
 }
 
 std::int32_t CDatabase::Count(const CStatement& statement)

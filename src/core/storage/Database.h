@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ public:
     // Runs a query and reads several text columns of every row; capacities[i] belongs to columns[i].
     std::vector<std::vector<std::string>> ReadRows(const CStatement& statement, const CDbParams& params,
                                                    const std::vector<int>& columns, const std::vector<int>& capacities);
+    // The same, one row at a time, for results too large to hold twice; false when the statement fails.
+    bool ForEachRow(const CStatement& statement, const CDbParams& params, const std::vector<int>& columns,
+                    const std::vector<int>& capacities,
+                    const std::function<void(const std::vector<std::string>&)>& row);
     // A count query: 0 when the statement fails.
     std::int32_t Count(const CStatement& statement);
     // Whether the query finds at least one row.

@@ -18,7 +18,6 @@ constexpr int kLongestSoundMs = 4000;
 CQtSoundPlayer::CQtSoundPlayer(IWaker& waker, QStringList folders, QObject* parent)
     : QObject(parent), m_waker(waker), m_folders(std::move(folders))
 {
-    m_haveAudio = !QMediaDevices::defaultAudioOutput().isNull();
     m_queueGuard.setSingleShot(true);
     connect(&m_queueGuard, &QTimer::timeout, this, &CQtSoundPlayer::QueuedSoundEnded);
 }
@@ -65,7 +64,11 @@ bool CQtSoundPlayer::Start(const QString& name)
         m_playing = nullptr;
         playing->stop();
     }
-    if (!m_haveAudio) {
+    // Asked at the first sound, not at start-up: finding the device starts the audio backend.
+    if (!m_haveAudio.has_value()) {
+        m_haveAudio = !QMediaDevices::defaultAudioOutput().isNull();
+    }
+    if (!*m_haveAudio) {
         return false;
     }
     QSoundEffect* effect = Effect(name);

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "core/ports/ISoundPlayer.h"
 
@@ -43,5 +44,5 @@ private:
     QSoundEffect* m_playing = nullptr;
     QStringList m_queue; // the first entry is playing
     QTimer m_queueGuard; // ends a queued sound whose end is never signalled
-    bool m_haveAudio = false;
+    std::optional<bool> m_haveAudio;
 };

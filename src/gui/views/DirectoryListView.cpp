@@ -23,13 +23,14 @@ CDirectoryListView::CDirectoryListView(CGuiServices& services, std::vector<CList
 
 void CDirectoryListView::Fill()
 {
-    const auto rows = m_services.db.ReadRows(m_source.statement, {}, m_source.columns, m_source.capacities);
+    // Straight from the result into the list: a directory of tens of thousands of rows is never held twice.
     Model().DeleteAll();
     int image = 0;
-    for (const auto& row : rows) {
-        Model().AppendTexts(row, image);
-        image = (image + 1) % CMarkerImages::kColours;
-    }
+    m_services.db.ForEachRow(m_source.statement, {}, m_source.columns, m_source.capacities,
+                             [this, &image](const std::vector<std::string>& row) {
+                                 Model().AppendTexts(row, image);
+                                 image = (image + 1) % CMarkerImages::kColours;
+                             });
 }
 
 bool CDirectoryListView::PressReachesList(QMouseEvent* event)

@@ -5,10 +5,6 @@
 #include "gui/platform/TextCodec.h"
 #include "gui/views/MarkerImages.h"
 
-namespace {
-const std::string kNoText;
-} // namespace
-
 CHeadlineListModel::CHeadlineListModel(std::vector<CListColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
 {
@@ -38,18 +34,33 @@ void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int 
 {
     CRow row;
     row.image = image;
-    row.link = std::move(link);
     row.serial = m_nextSerial++;
-    const std::size_t count = std::min(texts.size(), m_columns.size());
+    const std::size_t count = std::min({texts.size(), m_columns.size(), kMaxColumns});
+    std::size_t size = link.size();
     for (std::size_t i = 0; i < count; ++i) {
-        row.bytes.push_back(texts[i]);
-        row.shown.push_back(DecodeStoredText(texts[i]));
+        size += texts[i].size();
     }
+    row.bytes.reserve(size);
+    for (std::size_t i = 0; i < count; ++i) {
+        row.bytes += texts[i];
+        row.ends[i] = static_cast<std::uint32_t>(row.bytes.size());
+    }
+    row.cells = static_cast<std::uint32_t>(count);
+    row.bytes += link;
     const int at = RowCount();
     beginInsertRows(QModelIndex(), at, at);
     m_rows.push_back(std::move(row));
     endInsertRows();
     SetMaxRows(m_maxRows);
+}
+
+std::string CHeadlineListModel::Cell(const CRow& row, std::size_t column)
+{
+    if (column >= row.cells) {
+        return {};
+    }
+    const std::uint32_t begin = column == 0 ? 0 : row.ends[column - 1];
+    return row.bytes.substr(begin, row.ends[column] - begin);
 }
 
 void CHeadlineListModel::SetMaxRows(int maxRows)
@@ -64,13 +75,12 @@ void CHeadlineListModel::SetMaxRows(int maxRows)
     endRemoveRows();
 }
 
-const std::string& CHeadlineListModel::Text(int row, int column) const
+std::string CHeadlineListModel::Text(int row, int column) const
 {
     if (row < 0 || row >= RowCount() || column < 0) {
-        return kNoText;
+        return {};
     }
-    const CRow& r = m_rows[static_cast<std::size_t>(row)];
-    return static_cast<std::size_t>(column) < r.bytes.size() ? r.bytes[static_cast<std::size_t>(column)] : kNoText;
+    return Cell(m_rows[static_cast<std::size_t>(row)], static_cast<std::size_t>(column));
 }
 
 int CHeadlineListModel::Image(int row) const
@@ -78,9 +88,13 @@ int CHeadlineListModel::Image(int row) const
     return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].image : -1;
 }
 
-const std::string& CHeadlineListModel::Link(int row) const
+std::string CHeadlineListModel::Link(int row) const
 {
-    return row >= 0 && row < RowCount() ? m_rows[static_cast<std::size_t>(row)].link : kNoText;
+    if (row < 0 || row >= RowCount()) {
+        return {};
+    }
+    const CRow& r = m_rows[static_cast<std::size_t>(row)];
+    return r.bytes.substr(r.cells == 0 ? 0 : r.ends[r.cells - 1]);
 }
 
 std::uint64_t CHeadlineListModel::Serial(int row) const
@@ -130,7 +144,7 @@ QVariant CHeadlineListModel::data(const QModelIndex& index, int role) const
     const auto column = static_cast<std::size_t>(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return column < row.shown.size() ? row.shown[column] : QString();
+        return column < row.cells ? DecodeStoredText(Cell(row, column)) : QString();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(CMarkerImages::Icon(row.image)) : QVariant();
     case Qt::TextAlignmentRole: {

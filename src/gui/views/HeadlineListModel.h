@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -17,8 +18,9 @@ struct CListColumn
 };
 
 // The rows of one report list. Rows are appended at the end and deleted all at once or a few chosen ones
-// (a bar's acknowledged alerts), never sorted. Each row keeps
-// its texts as the bytes it was given and a marker image index (CMarkerImages).
+// (a bar's acknowledged alerts), never sorted. Each row keeps its texts as the bytes it was given, in one
+// string, and a marker image index (CMarkerImages); the shown text is decoded when asked for, since a list may
+// hold a whole directory and only a screenful is ever shown.
 class CHeadlineListModel final : public QAbstractTableModel, public IHeadlineList
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ class CHeadlineListModel final : public QAbstractTableModel, public IHeadlineLis
 public:
     // The marker image index of a row, on any of its cells.
     static constexpr int kImageRole = Qt::UserRole + 1;
+    // Columns past this many are never filled.
+    static constexpr std::size_t kMaxColumns = 8;
 
     explicit CHeadlineListModel(std::vector<CListColumn> columns, QObject* parent = nullptr);
 
@@ -37,10 +41,10 @@ public:
     // Appends a row whose column i shows texts[i]; texts beyond the last column are dropped.
     void AppendTexts(const std::vector<std::string>& texts, int image, std::string link = {});
     // The bytes of one cell; empty for a cell never filled.
-    const std::string& Text(int row, int column) const;
+    std::string Text(int row, int column) const;
     int Image(int row) const;
     // The row's own article address; empty for a row without one.
-    const std::string& Link(int row) const;
+    std::string Link(int row) const;
     const std::vector<CListColumn>& Columns() const { return m_columns; }
     // A number of its own for each row ever appended, so a row can be found again after others went.
     std::uint64_t Serial(int row) const;
@@ -59,12 +63,13 @@ public:
 private:
     struct CRow
     {
-        std::vector<std::string> bytes;
-        std::vector<QString> shown;
+        std::string bytes;                             // the cells one after another, then the link
+        std::array<std::uint32_t, kMaxColumns> ends{}; // where each cell's bytes end; cells not given end at 0
+        std::uint32_t cells = 0;
         int image = 0;
-        std::string link;
         std::uint64_t serial = 0;
     };
+    static std::string Cell(const CRow& row, std::size_t column);
 
     std::vector<CListColumn> m_columns;
     std::deque<CRow> m_rows;
