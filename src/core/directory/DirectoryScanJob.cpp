@@ -183,6 +183,11 @@ void CDirectoryScanJob::FailRequest()
 
 void CDirectoryScanJob::Finish()
 {
+    // What this run gathered is in the database or given up; tens of thousands of records need not wait in
+    // memory for the next run. A set another run has taken over since is left to that run.
+    if (m_records.Generation() == m_generation) {
+        m_records.RemoveAll();
+    }
     m_page.Release();
     m_state = 0;
     m_context.jobs.SetJobCode(kJobNone);
