@@ -1,9 +1,13 @@
 // The NEWS lookup that runs before every headline is stored, at 1,000 and at 1,000,000 rows. NEWS keeps every
-// headline ever seen, so the lookup must not slow down as it grows: the goal is a ratio under 3.
+// headline ever seen, so the lookup must not slow down as it grows: the goal is a ratio under 3. Beside it the
+// same lookup as a prepared raw sqlite3 statement on the same file, the limit of what ODBC adds. Then new
+// headlines stored with their History rows, each in a commit of its own and twenty to a page's one commit.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -11,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "core/app/Settings.h"
+#include "core/headlines/HeadlineStore.h"
 #include "core/log/LogFile.h"
 #include "core/storage/Database.h"
 
@@ -35,6 +40,7 @@ public:
         m_ok = (RowCount() == rows || Make(rows)) && m_primary.Connect(m_path) && m_secondary.Connect(m_path);
     }
     CDatabase& Db() { return m_db; }
+    const std::string& Path() const { return m_path; }
     bool Ok() const { return m_ok; }
 
 private:
@@ -93,6 +99,21 @@ CNewsFile& FileWith(int rows)
 }
 
 // Half the lookups find a stored headline (a known headline ends a page), half do not (a new one is stored).
+// lookUp answers whether the symbol has a row with the news value.
+void RunLookups(benchmark::State& state, int rows, const std::function<bool(const std::string&, std::int32_t)>& lookUp)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, rows - 1);
+    std::int64_t found = 0;
+    bool known = true;
+    for (auto _ : state) {
+        int row = pick(random);
+        found += lookUp(SymbolOf(row), known ? row : rows + row);
+        known = !known;
+    }
+    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+}
+
 void BM_NewsLookup(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
@@ -101,20 +122,67 @@ void BM_NewsLookup(benchmark::State& state)
         state.SkipWithError("cannot make the NEWS file");
         return;
     }
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> pick(0, rows - 1);
-    std::int64_t found = 0;
-    bool known = true;
-    for (auto _ : state) {
-        int row = pick(random);
-        std::int32_t news = known ? row : rows + row;
-        found += file.Db().Exists(Sql::kNewsLookup, {SymbolOf(row), news});
-        known = !known;
+    RunLookups(state, rows, [&](const std::string& symbol, std::int32_t news) {
+        return file.Db().Exists(Sql::kNewsLookup, {symbol, news});
+    });
+}
+
+void BM_NewsLookupRawSqlite(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    CNewsFile& file = FileWith(rows);
+    sqlite3* db = nullptr;
+    sqlite3_stmt* lookup = nullptr;
+    if (!file.Ok() || sqlite3_open(file.Path().c_str(), &db) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, Sql::kNewsLookup.text, -1, &lookup, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the NEWS file");
+        sqlite3_close(db);
+        return;
     }
-    state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+    RunLookups(state, rows, [&](const std::string& symbol, std::int32_t news) {
+        sqlite3_bind_text(lookup, 1, symbol.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(lookup, 2, news);
+        const bool found = sqlite3_step(lookup) == SQLITE_ROW;
+        sqlite3_reset(lookup);
+        return found;
+    });
+    sqlite3_finalize(lookup);
+    sqlite3_close(db);
+}
+
+// Every headline new, as in a sector's first round; range(0) headlines to a commit.
+void BM_StoreNewHeadlines(benchmark::State& state)
+{
+    const int perPage = static_cast<int>(state.range(0));
+    CTempDir dir;
+    CLogFile log(dir.File("Log.txt"));
+    CDbConnection primary(log, CSettings().dbConnection, CSettings().dbPassword);
+    CDbConnection secondary(log, CSettings().dbConnection, CSettings().dbPassword);
+    CDatabase db(primary, secondary);
+    const std::string path = FreshDatabase(dir);
+    if (!primary.Connect(path) || !secondary.Connect(path)) {
+        state.SkipWithError("cannot open a fresh database");
+        return;
+    }
+    CHeadlineStore store(db);
+    int row = 0;
+    for (auto _ : state) {
+        store.BeginPage();
+        for (int i = 0; i < perPage; ++i, ++row) {
+            CHeadlineItem item;
+            item.headline = "Company " + std::to_string(row % 5000) + " reports quarter " + std::to_string(row);
+            item.link = "http://127.0.0.1:8642/news/" + std::to_string(row);
+            store.Store(CHeadlineStore::MakeEntry(SymbolOf(row), item, "Quote page", ESeenRule::QuotePage), true,
+                        1797600000);
+        }
+        store.CommitPage();
+    }
+    state.SetItemsProcessed(state.iterations() * perPage);
 }
 } // namespace
 
 BENCHMARK(BM_NewsLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewsLookupRawSqlite)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreNewHeadlines)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
