@@ -73,6 +73,37 @@ TEST(RequestLeases, OneCopyAtATimeTakenOverWhenNotRenewedAndGivenUp)
     EXPECT_EQ(rig.core.LogText(), "");
 }
 
+TEST(RequestLeases, ACopyHoldingMoreThanItsShareLetsAddressesGoAtTheirTurn)
+{
+    CSharedRig rig;
+    CRequestLeases a(rig.core.secondary, "copy-a", 3000, rig.Clock());
+    CRequestLeases b(rig.other, "copy-b", 3000, rig.Clock());
+    const std::vector<std::string> urls = {"http://h/1", "http://h/2", "http://h/3", "http://h/4", "http://h/5"};
+    for (const std::string& url : urls) {
+        EXPECT_TRUE(a.Take(url));
+    }
+    // b starts: a sees two copies at its next count, so three addresses of five are its share.
+    b.KeepAlive();
+    a.KeepAlive();
+    std::vector<bool> aTakes, bTakes;
+    for (const std::string& url : urls) {
+        aTakes.push_back(a.Take(url));
+    }
+    for (const std::string& url : urls) {
+        bTakes.push_back(b.Take(url));
+    }
+    EXPECT_EQ(aTakes, (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_EQ(bTakes, (std::vector<bool>{true, true, false, false, false}));
+    // Balanced: neither lets go any more.
+    rig.nowMs += 1000;
+    a.KeepAlive();
+    b.KeepAlive();
+    for (const std::string& url : urls) {
+        EXPECT_NE(a.Take(url), b.Take(url)) << url;
+    }
+    EXPECT_EQ(rig.core.LogText(), "");
+}
+
 TEST(RequestLeases, TwoCopiesRacingForEveryAddressWinEachOnce)
 {
     if (!OnPostgres()) {

@@ -10,6 +10,14 @@
 #include "core/storage/DbConnection.h"
 
 namespace {
+const std::string kCopyPrefix = "copy:";
+
+// A lost claim is tried again after this long: soon enough to take an address another copy let go on time.
+std::int64_t RetryMs(std::int64_t leaseMs)
+{
+    return std::clamp<std::int64_t>(leaseMs / 3, 1, 5000);
+}
+
 // The statement's changed-row count: 1 when the upsert wrote, 0 when its condition kept the other copy's row.
 bool Wrote(CDbConnection& connection, const std::string& text, const CDbParams& params, bool& wrote)
 {
@@ -55,6 +63,13 @@ bool CRequestLeases::Take(const std::string& url)
         }
         m_heldElsewhere.erase(held);
     }
+    if (m_held.count(url) && m_held.size() > FairShare() &&
+        m_connection.Execute("DELETE FROM RequestLease WHERE Url = ? AND Owner = ?", {url, m_owner})) {
+        m_held.erase(url);
+        ++m_othersHeld;
+        m_heldElsewhere[url] = now + RetryMs(m_leaseMs);
+        return false;
+    }
     bool won = true;
     if (!Wrote(m_connection,
                "INSERT INTO RequestLease (Url, Owner, UntilMs) VALUES (?, ?, ?) ON CONFLICT (Url) DO UPDATE SET "
@@ -63,27 +78,64 @@ bool CRequestLeases::Take(const std::string& url)
                {url, m_owner, CDbValue::Big(now + m_leaseMs), CDbValue::Big(now)}, won)) {
         return true;
     }
-    if (!won) {
-        m_heldElsewhere[url] = now + std::max<std::int64_t>(1, m_leaseMs / 3);
+    if (won) {
+        m_held.insert(url);
+    } else {
+        m_held.erase(url);
+        m_heldElsewhere[url] = now + RetryMs(m_leaseMs);
     }
     return won;
+}
+
+std::size_t CRequestLeases::FairShare() const
+{
+    return (m_held.size() + m_othersHeld + m_copies - 1) / m_copies;
 }
 
 void CRequestLeases::KeepAlive()
 {
     const std::int64_t now = m_nowMs();
-    if (now - m_renewedMs < m_leaseMs / 3) {
+    if (!m_present) {
+        m_present = m_connection.Execute("INSERT INTO RequestLease (Url, Owner, UntilMs) VALUES (?, ?, ?) ON CONFLICT "
+                                         "(Url) DO UPDATE SET UntilMs = excluded.UntilMs",
+                                         {kCopyPrefix + m_owner, m_owner, CDbValue::Big(now + m_leaseMs)});
+    }
+    if (now - m_renewedMs >= m_leaseMs / 3) {
+        m_renewedMs = now;
+        m_connection.Execute("UPDATE RequestLease SET UntilMs = ? WHERE Owner = ?",
+                             {CDbValue::Big(now + m_leaseMs), m_owner});
+        // A copy that has not come back for a whole lease time past its leases' end is gone, with its row.
+        m_connection.Execute("DELETE FROM RequestLease WHERE UntilMs < ?", {CDbValue::Big(now - m_leaseMs)});
+    }
+    // Each live copy's rows, its own "copy:" row among them.
+    if (!m_connection.Execute("SELECT Owner, COUNT(*) FROM RequestLease WHERE UntilMs >= ? GROUP BY Owner",
+                              {CDbValue::Big(now)})) {
         return;
     }
-    m_renewedMs = now;
-    m_connection.Execute("UPDATE RequestLease SET UntilMs = ? WHERE Owner = ?",
-                         {CDbValue::Big(now + m_leaseMs), m_owner});
+    char owner[256] = {};
+    std::int32_t rows = 0;
+    if (!m_connection.BindText(1, owner, sizeof owner) || !m_connection.BindLong(2, &rows)) {
+        return;
+    }
+    std::size_t copies = 1;
+    std::size_t othersHeld = 0;
+    while (m_connection.Fetch()) {
+        if (m_owner != owner) {
+            ++copies;
+            othersHeld += rows > 1 ? static_cast<std::size_t>(rows - 1) : 0;
+        }
+        owner[0] = '\0';
+    }
+    m_copies = copies;
+    m_othersHeld = othersHeld;
 }
 
 void CRequestLeases::ReleaseAll()
 {
     m_connection.Execute("DELETE FROM RequestLease WHERE Owner = ?", {m_owner});
     m_heldElsewhere.clear();
+    m_held.clear();
+    m_present = false;
 }
 
 CHostSlots::CHostSlots(CDbConnection& connection, std::function<std::int64_t()> nowMs)
