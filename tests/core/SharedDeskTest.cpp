@@ -14,8 +14,8 @@
 #include "DeskCopy.h"
 #include "PageServer.h"
 #include "QuotePages.h"
+#include "core/headlines/HeadlineStore.h"
 #include "core/headlines/SectorThread.h"
-#include "core/storage/History.h"
 #include "core/storage/TableOps.h"
 #include "core/util/AsciiText.h"
 #include "core/web/PolitenessGate.h"
@@ -107,16 +107,18 @@ TEST(SharedDesk, TwoUsersCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwn
     EXPECT_GT(b.counters.pagesRead, 0);
     EXPECT_EQ(a.counters.pagesRead + b.counters.pagesRead, 6);
 
-    // A row whose id was drawn before the rows below, committed after them.
-    CDbConnection late(core.log, core.store.connection, "gHoRbUcXe");
-    ASSERT_TRUE(late.Connect(core.dbPath));
-    ASSERT_TRUE(late.BeginTransaction());
-    CHistoryEntry lateRow;
-    lateRow.symbol = "IBM";
-    lateRow.headline = "committed late";
-    lateRow.storedBy = "copy-x";
-    lateRow.firstSeenUtc = lateRow.publishedUtc = IsoUtc(core.clock.now);
-    ASSERT_TRUE(AddHistory(late, lateRow));
+    // A third copy's page whose rows' ids are drawn before the rows below, committed after them.
+    CCoreFixture third(CCoreFixture::CSameStore{core});
+    CHeadlineStore lateStore(third.db);
+    lateStore.SetStoredBy("copy-x");
+    CHeadlineItem lateItem;
+    lateItem.headline = "committed late";
+    lateItem.link = LinkOf(lateItem.headline);
+    lateStore.BeginPage();
+    ASSERT_TRUE(
+        lateStore
+            .Store(CHeadlineStore::MakeEntry("IBM", lateItem, "Quote page", ESeenRule::QuotePage), true, core.clock.now)
+            .inserted);
 
     // Copy a stops while it holds its addresses; b takes them over once their leases run out, and no other.
     for (auto& [symbol, entries] : pages) {
@@ -125,7 +127,7 @@ TEST(SharedDesk, TwoUsersCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwn
     serve();
     const std::size_t taken = static_cast<std::size_t>(a.counters.pagesRead);
     ASSERT_TRUE(RunCopies({&b}, [&] { return Shown(b, 6 + taken); }));
-    late.Commit();
+    ASSERT_TRUE(lateStore.CommitPage());
     ASSERT_TRUE(RunCopies({&b}, [&] { return Shown(b, 6 + taken + 1); }));
     std::set<std::string> updated;
     for (std::size_t i = 6; i < 6 + taken; ++i) {
@@ -133,6 +135,14 @@ TEST(SharedDesk, TwoUsersCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwn
         updated.insert(b.core.lists.main.rows[i].symbol);
     }
     EXPECT_EQ(b.core.lists.main.rows.back().headline, "committed late");
+    // Its id is below those b had seen before it.
+    const std::vector<std::string> byId =
+        core.db.ReadTexts({"SELECT Headline FROM History WHERE Headline IN ('committed late', 'update merger') ORDER "
+                           "BY Id",
+                           EConnection::Primary},
+                          {}, 1, 64);
+    ASSERT_FALSE(byId.empty());
+    EXPECT_EQ(byId.front(), "committed late");
     std::set<std::string> askedTwice;
     for (const auto& [symbol, count] : requests()) {
         EXPECT_LE(count, 2) << symbol;
