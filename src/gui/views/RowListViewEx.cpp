@@ -89,7 +89,7 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     setSortingEnabled(false);
     SetUpReportTable(*this, m_model->Columns());
     m_refresh.setSingleShot(true);
-    connect(&m_refresh, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+    connect(&m_refresh, &QTimer::timeout, this, [this] { viewport()->setUpdatesEnabled(true); });
     connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeInserted, this, &CRowListViewEx::HoldRepaintsToRefresh);
     connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CRowListViewEx::HoldRepaintsToRefresh);
     connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, &CRowListViewEx::HoldRepaintsToRefresh);
@@ -106,8 +106,8 @@ void CRowListViewEx::HoldRepaintsToRefresh()
     if (since >= frameMs) {
         return;
     }
-    // Updates asked for meanwhile are dropped; enabling them again repaints the whole list once.
-    setUpdatesEnabled(false);
+    // The rows only: updates asked for meanwhile are dropped; enabling them again repaints them all once.
+    viewport()->setUpdatesEnabled(false);
     m_refresh.start(static_cast<int>(frameMs - since));
 }
 
