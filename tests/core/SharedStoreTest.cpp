@@ -104,6 +104,37 @@ TEST(RequestLeases, ACopyHoldingMoreThanItsShareLetsAddressesGoAtTheirTurn)
     EXPECT_EQ(rig.core.LogText(), "");
 }
 
+TEST(RequestLeases, AnAddressNoOtherCopyAsksForIsLetGoOnceAndThenKept)
+{
+    CSharedRig rig;
+    CRequestLeases a(rig.core.secondary, "copy-a", 3000, rig.Clock());
+    CRequestLeases b(rig.other, "copy-b", 3000, rig.Clock());
+    const std::vector<std::string> urls = {"http://h/1", "http://h/2", "http://h/3", "http://h/4"};
+    for (const std::string& url : urls) {
+        EXPECT_TRUE(a.Take(url));
+    }
+    b.KeepAlive();
+    a.KeepAlive();
+    auto turn = [&] {
+        std::vector<bool> takes;
+        for (const std::string& url : urls) {
+            takes.push_back(a.Take(url));
+        }
+        return takes;
+    };
+    EXPECT_EQ(turn(), (std::vector<bool>{false, false, true, true}));
+    // b asks for the first address only; a takes the second back once b has had its chance.
+    EXPECT_TRUE(b.Take(urls[0]));
+    rig.nowMs += 2000;
+    a.KeepAlive();
+    EXPECT_EQ(turn(), (std::vector<bool>{false, true, true, true}));
+    rig.nowMs += 2000;
+    a.KeepAlive();
+    b.KeepAlive();
+    EXPECT_EQ(turn(), (std::vector<bool>{false, true, true, true}));
+    EXPECT_EQ(rig.core.LogText(), "");
+}
+
 TEST(RequestLeases, TwoCopiesRacingForEveryAddressWinEachOnce)
 {
     if (!OnPostgres()) {

@@ -63,11 +63,13 @@ bool CRequestLeases::Take(const std::string& url)
         }
         m_heldElsewhere.erase(held);
     }
-    if (m_held.count(url) && m_held.size() > FairShare() &&
+    if (m_held.count(url) && !m_wantedByNoOther.count(url) && m_held.size() - m_wantedByNoOther.size() > FairShare() &&
         m_connection.Execute("DELETE FROM RequestLease WHERE Url = ? AND Owner = ?", {url, m_owner})) {
         m_held.erase(url);
+        m_letGo.insert(url);
         ++m_othersHeld;
-        m_heldElsewhere[url] = now + RetryMs(m_leaseMs);
+        // Later than another copy's next claim, so that one that wants the address has it first.
+        m_heldElsewhere[url] = now + 2 * RetryMs(m_leaseMs);
         return false;
     }
     bool won = true;
@@ -80,8 +82,14 @@ bool CRequestLeases::Take(const std::string& url)
     }
     if (won) {
         m_held.insert(url);
+        // Let go and free still: no other copy asks for it, so it is kept from now on.
+        if (m_letGo.erase(url)) {
+            m_wantedByNoOther.insert(url);
+        }
     } else {
         m_held.erase(url);
+        m_letGo.erase(url);
+        m_wantedByNoOther.erase(url);
         m_heldElsewhere[url] = now + RetryMs(m_leaseMs);
     }
     return won;
@@ -89,7 +97,7 @@ bool CRequestLeases::Take(const std::string& url)
 
 std::size_t CRequestLeases::FairShare() const
 {
-    return (m_held.size() + m_othersHeld + m_copies - 1) / m_copies;
+    return (m_held.size() - m_wantedByNoOther.size() + m_othersHeld + m_copies - 1) / m_copies;
 }
 
 void CRequestLeases::KeepAlive()
@@ -126,6 +134,10 @@ void CRequestLeases::KeepAlive()
         }
         owner[0] = '\0';
     }
+    // A copy that came or went may want what none wanted before.
+    if (copies != m_copies) {
+        m_wantedByNoOther.clear();
+    }
     m_copies = copies;
     m_othersHeld = othersHeld;
 }
@@ -135,6 +147,8 @@ void CRequestLeases::ReleaseAll()
     m_connection.Execute("DELETE FROM RequestLease WHERE Owner = ?", {m_owner});
     m_heldElsewhere.clear();
     m_held.clear();
+    m_letGo.clear();
+    m_wantedByNoOther.clear();
     m_present = false;
 }
 

@@ -22,7 +22,8 @@ std::int64_t WallClockMs();
 // insert-or-update whose changed-row count says who won, so two copies racing for an address cannot both win.
 // The copies balance: each keeps a row of its own under "copy:" and its id (no request has such an address),
 // so each knows how many copies there are, and one holding more than its share lets an address go at its turn,
-// before fetching it, for a copy with fewer to take on time.
+// before fetching it, for a copy with fewer to take on time. An address it let go that no other copy took (each
+// user has sources of their own) it keeps from then on, outside the share.
 class CRequestLeases final
 {
 public:
@@ -40,7 +41,7 @@ public:
     void ReleaseAll();
 
 private:
-    // The share of the addresses in use that falls to each copy there is, rounded up.
+    // The share of the addresses more than one copy asks for that falls to each copy there is, rounded up.
     std::size_t FairShare() const;
 
     CDbConnection& m_connection;
@@ -50,8 +51,10 @@ private:
     std::int64_t m_renewedMs = 0;
     bool m_present = false;
     std::unordered_set<std::string> m_held;
-    std::size_t m_othersHeld = 0; // addresses the other copies there hold, at the last count
-    std::size_t m_copies = 1;     // copies there, this one too
+    std::unordered_set<std::string> m_letGo;           // not yet taken by another copy
+    std::unordered_set<std::string> m_wantedByNoOther; // held, let go once, and taken by none
+    std::size_t m_othersHeld = 0;                      // addresses the other copies there hold, at the last count
+    std::size_t m_copies = 1;                          // copies there, this one too
     // Addresses another copy held at the last claim, and when to claim them again: not at every pass.
     std::unordered_map<std::string, std::int64_t> m_heldElsewhere;
 };
