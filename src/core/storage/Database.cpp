@@ -56,6 +56,7 @@ bool CDatabase::ForEachRow(const CStatement& statement, const CDbParams& params,
         }
         row(texts);
     }
+    connection.EndRead();
     return true;
 }
 

@@ -92,6 +92,8 @@ public:
     bool BindText(int column, char* buffer, int capacity);
     bool BindLong(int column, std::int32_t* target);
     bool Fetch();
+    // Lets go of the current statement's result once its rows are read: a driver may hold the whole of it.
+    void EndRead() { FreeStatement(); }
     // Many inserts in one commit: a row by row commit costs a disk sync per row.
     bool BeginTransaction();
     // Inside a transaction that empties a table and fills it again: another copy's rebuild of it waits for this
