@@ -76,7 +76,8 @@ template <typename Condition> bool WaitFor(Condition done, int timeoutMs)
     return true;
 }
 
-// The real program on a fresh database, its hosts pointed at the site.
+// The real program on a fresh database, its hosts pointed at the site; or on a folder made ready beforehand, so that
+// a timed start does only what the program does.
 struct CBenchProgram
 {
     CTempDir dir;
@@ -84,7 +85,13 @@ struct CBenchProgram
     std::unique_ptr<CZellickApp>& app = run.app;
 
     explicit CBenchProgram(const CFinanceSite* site) : CBenchProgram(site ? site->Host() : std::string()) {}
-    explicit CBenchProgram(const std::string& siteHost) : run(dir, PrepareFolder(dir, siteHost))
+    explicit CBenchProgram(const std::string& siteHost) : run(dir, PrepareFolder(dir, siteHost)) { Start(); }
+    CBenchProgram(std::string readyFolder, const char* database)
+        : dir(std::move(readyFolder)), run(dir, dir.File(database))
+    {
+        Start();
+    }
+    void Start()
     {
         if (!app->InitInstance()) {
             std::fprintf(stderr, "start-up failed\n");
@@ -96,7 +103,9 @@ struct CBenchProgram
         if (!siteHost.empty()) {
             CProgramRun::UseSite(dir, siteHost);
         }
-        return FreshDatabase(dir);
+        const std::string database = FreshDatabase(dir);
+        CProgramRun::KeepOffTheDesktop(dir);
+        return database;
     }
     int PagesRead() { return std::atoi(app->MainFrame()->PaneText(2).toStdString().c_str()); }
     bool JobDone() { return app->Scheduler().JobCode() == kJobNone; }
@@ -238,13 +247,21 @@ int MemoryOfProgram(const std::string& siteHost)
     return 0;
 }
 
-// The program as it starts: "visible" once the main window is exposed, then the resident set three seconds
-// later, before any article.
-int StartupOfProgram()
+// The program as it starts on a ready folder: "visible" once the main window is exposed, then the resident set
+// three seconds later, before any article.
+int StartupOfProgram(const std::string& folder)
 {
-    CBenchProgram program(nullptr);
+    CBenchProgram program(folder, "news.dat");
     QWidget* window = program.app->MainFrame();
-    WaitFor([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 60000);
+    // Looked at every millisecond, as the minimal window does.
+    QEventLoop exposed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (window->windowHandle() && window->windowHandle()->isExposed())
+            exposed.quit();
+    });
+    poll.start(1);
+    exposed.exec();
     std::printf("visible\n");
     std::fflush(stdout);
     Wait(3000);
@@ -286,7 +303,9 @@ void Memory()
     const QString self = QCoreApplication::applicationFilePath();
     const QString anchorPath = QCoreApplication::applicationDirPath() + "/bench_MinimalWindow";
     const CChildFigures anchor = RunChild(anchorPath, {});
-    const CChildFigures start = RunChild(self, {"startup-program"});
+    const CTempDir folder;
+    CBenchProgram::PrepareFolder(folder, {});
+    const CChildFigures start = RunChild(self, {"startup-program", QString::fromStdString(folder.Path())});
     std::printf("start-up: program visible after %.0f ms, minimal window after %.0f ms, ratio %.2f (goal < 2)\n",
                 start.visibleMs, anchor.visibleMs, anchor.visibleMs ? start.visibleMs / anchor.visibleMs : 0.0);
     std::printf("memory before the first article: program %ld kB, minimal window %ld kB, ratio %.2f (goal < 2)\n",
@@ -321,8 +340,8 @@ int main(int argc, char** argv)
     if (modes.size() == 2 && modes[0] == "memory-program") {
         return MemoryOfProgram(modes[1]);
     }
-    if (modes.size() == 1 && modes[0] == "startup-program") {
-        return StartupOfProgram();
+    if (modes.size() == 2 && modes[0] == "startup-program") {
+        return StartupOfProgram(modes[1]);
     }
     if (modes.empty()) {
         modes = {"idle", "latency", "pages", "memory"};

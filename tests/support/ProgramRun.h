@@ -26,13 +26,21 @@ struct CProgramRun
         options.sound = &sound;
         options.clock = &clock;
         options.showQuickStart = false;
-        // A run in a test keeps off the desktop of whoever runs it; a test with a bus of its own turns them on.
-        CQtProfile(ProfileFile(dir)).SetInt("Notification", "Desktop", 0);
+        KeepOffTheDesktop(dir);
         app = std::make_unique<CZellickApp>(options);
         app->Prompter().SetUnattended(true);
     }
 
     static QString ProfileFile(const CTempDir& dir) { return QString::fromStdString(dir.File("profile.ini")); }
+    // A run in a test keeps off the desktop of whoever runs it; a test with a bus of its own turns them on. Written
+    // only when the profile does not say so yet, since a write waits for the disk.
+    static void KeepOffTheDesktop(const CTempDir& dir)
+    {
+        CQtProfile profile(ProfileFile(dir));
+        if (profile.GetInt("Notification", "Desktop", 1) != 0) {
+            profile.SetInt("Notification", "Desktop", 0);
+        }
+    }
     // Points the program's hosts at a site before the run starts.
     static void UseSite(const CTempDir& dir, const std::string& host)
     {

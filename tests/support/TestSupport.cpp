@@ -28,6 +28,9 @@ CTempDir::CTempDir()
 
 CTempDir::~CTempDir()
 {
+    if (!m_owned) {
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // A temporary folder removed with everything in it when the object goes.
 class CTempDir
 {
 public:
     CTempDir();
+    // A folder made by another process, which removes it: this one only uses it.
+    explicit CTempDir(std::string existing) : m_path(std::move(existing)), m_owned(false) {}
     ~CTempDir();
     CTempDir(const CTempDir&) = delete;
     CTempDir& operator=(const CTempDir&) = delete;
@@ -16,6 +19,7 @@ public:
 
 private:
     std::string m_path;
+    bool m_owned = true;
 };
 
 // Copies the supplied database file into dir as "news.dat" and returns its path.
