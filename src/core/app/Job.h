@@ -9,6 +9,13 @@ public:
     virtual ~CJob() = default;
     virtual void Step() = 0;
     virtual int State() const = 0;
+    // Up to steps steps, with the result of as many Step calls; answers how many it counts as taken. A job whose
+    // steps are a few nanoseconds each takes a run of them at once.
+    virtual int StepRun(int /*steps*/)
+    {
+        Step();
+        return 1;
+    }
     // True while the job sits in a request state whose transfer has not ended; the idle driver sleeps then.
     virtual bool WaitingForTransfer() const = 0;
     // Milliseconds from now until the job has work again, while every request it could make must wait (a

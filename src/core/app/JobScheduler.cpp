@@ -53,8 +53,7 @@ int CJobScheduler::OnIdleRun(long count, int maxSteps)
     }
     int steps = 0;
     do {
-        job->Step();
-        ++steps;
+        steps += job->StepRun(maxSteps - steps);
     } while (steps < maxSteps && job == &m_jobs.headlines && IsQuoteScanState(job->State()));
     return steps;
 }

@@ -456,9 +456,24 @@ void CSectorThread::NextFeedItem()
     EndPage();
 }
 
+int CSectorThread::StepRun(int steps)
+{
+    if (m_state != EHeadlineState::ScanQuotePage) {
+        Step();
+        return 1;
+    }
+    TakeQuoteStep(m_scanner.Scan(steps));
+    return steps;
+}
+
 void CSectorThread::ScanQuotePage()
 {
-    switch (m_scanner.Step()) {
+    TakeQuoteStep(m_scanner.Step());
+}
+
+void CSectorThread::TakeQuoteStep(EQuoteStep step)
+{
+    switch (step) {
     case EQuoteStep::Scanning:
         break;
     case EQuoteStep::PageEnd:

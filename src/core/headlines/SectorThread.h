@@ -64,6 +64,8 @@ public:
     CSectorThread& operator=(const CSectorThread&) = delete;
 
     void Step() override;
+    // A quote page's characters in runs, as many Steps would take them; any other state is one Step.
+    int StepRun(int steps) override;
     int State() const override;
     bool WaitingForTransfer() const override;
     std::int64_t SleepMs() const override;
@@ -82,6 +84,7 @@ private:
     void RequestPage();
     void ReadPage();
     void ScanQuotePage();
+    void TakeQuoteStep(EQuoteStep step);
     void ScanFeed();
     void NextFeedItem();
     void ComputeNewsValue();
