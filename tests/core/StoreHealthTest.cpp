@@ -17,6 +17,7 @@
 #include "CoreFixture.h"
 #include "PageServer.h"
 #include "core/app/JobCodes.h"
+#include "core/app/JobScheduler.h"
 #include "core/app/Settings.h"
 #include "core/directory/IndustryDirJob.h"
 #include "core/directory/RecordTree.h"
@@ -179,6 +180,29 @@ TEST(StoreHealth, AFailingFilePausesTellsOnceAndGoesOnWhenMended)
         EXPECT_NE(r.core.status.statusTexts.back().find("can be written again"), std::string::npos);
         EXPECT_LE(r.LogLines(), 8) << r.core.LogText();
     }
+}
+
+TEST(StoreHealth, AFaultMetWhileNoJobRunsIsReCheckedAllTheSame)
+{
+    // A dialog's statement can meet the fault; the idle driver's re-check keys on the scheduler's answer.
+    CStoreRig r;
+    struct CIdleJob : CDirectoryJob
+    {
+        void Step() override {}
+        int State() const override { return 0; }
+        bool WaitingForTransfer() const override { return false; }
+        bool Start() override { return true; }
+    } idle;
+    CJobScheduler scheduler({idle, idle, idle, *r.job}, r.core.lists, r.core.sound, r.core.clock);
+    scheduler.SetStoreHealth(&r.health);
+    ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0444), 0);
+    EXPECT_FALSE(r.health.Writable());
+    EXPECT_FALSE(scheduler.JobCurrent());
+    EXPECT_TRUE(scheduler.StorePaused());
+    ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0644), 0);
+    r.core.clock.now += CStoreHealth::kRecheckSeconds;
+    scheduler.PollStore();
+    EXPECT_FALSE(scheduler.StorePaused());
 }
 
 TEST(StoreOnServer, ARestartedServerPausesTheJobWhichReconnectsWithBackOffAndStoresAgain)

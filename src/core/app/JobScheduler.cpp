@@ -60,7 +60,7 @@ int CJobScheduler::OnIdleRun(long count, int maxSteps)
 
 bool CJobScheduler::StorePaused() const
 {
-    return m_health && m_health->Paused() && CurrentJob() != nullptr;
+    return m_health && m_health->Paused();
 }
 
 void CJobScheduler::PollStore()

@@ -50,7 +50,8 @@ public:
     int AlertInterval() const { return m_alertInterval; }
     void SetAlertSound(bool on, int intervalSeconds);
 
-    // While the store takes no writes, no job steps: each waits, and PollStore re-checks.
+    // While the store takes no writes, no job steps: each waits, and PollStore re-checks, also while no job
+    // runs, so that a server lost under a dialog is connected again.
     void SetStoreHealth(CStoreHealth* health) { m_health = health; }
     bool StorePaused() const;
     void PollStore();
