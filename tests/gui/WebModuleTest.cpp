@@ -1,6 +1,6 @@
 // The web view's library and Qt WebEngine stay out of the process until the first article, and an
-// article still opens after they are loaded that late; with the system browser chosen they never come. This
-// binary does not link the web view.
+// article still opens after they are loaded that late; with the system browser chosen they never come. The sound
+// player's library and Qt Multimedia come with the first sound. This binary links neither library.
 #include <QDesktopServices>
 #include <QFile>
 #include <QMdiArea>
@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "GuiFixture.h"
+#include "core/ports/IWaker.h"
 #include "gui/dialogs/OptionsDlg.h"
 #include "gui/mainwnd/MainFrame.h"
+#include "gui/platform/LateSoundPlayer.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/WebView.h"
 
@@ -64,7 +66,27 @@ private slots:
     // First: it needs a process that has not loaded the web view yet.
     void systemBrowserNeverLoadsIt();
     void loadedAtTheFirstArticle();
+    void soundLoadedAtTheFirstSound();
 };
+
+void WebModuleTest::soundLoadedAtTheFirstSound()
+{
+    struct CWaker : IWaker
+    {
+        void Wake() override {}
+    } waker;
+    CLateSoundPlayer player(waker, {});
+    QVERIFY(!player.SyncPending());
+    QString maps = Maps();
+    QVERIFY2(!maps.contains("libtallyvane_sound"), "sound library loaded before the first sound");
+    QVERIFY2(!maps.contains("libQt6Multimedia"), "Qt Multimedia loaded before the first sound");
+    player.PlayAsync("Down.wav");
+    maps = Maps();
+    QVERIFY(maps.contains("libtallyvane_sound"));
+    QVERIFY(maps.contains("libQt6Multimedia"));
+    player.PlaySync("Notify.wav");
+    QTRY_VERIFY_WITH_TIMEOUT(!player.SyncPending(), 10000);
+}
 
 void WebModuleTest::systemBrowserNeverLoadsIt()
 {

@@ -24,7 +24,7 @@
 #include "gui/mainwnd/NotifyBar.h"
 #include "gui/mainwnd/TrayIcon.h"
 #include "gui/platform/DesktopNotifier.h"
-#include "gui/platform/QtSoundPlayer.h"
+#include "gui/platform/LateSoundPlayer.h"
 #include "gui/views/ChildFrame.h"
 #include "gui/views/ViewIndustryList.h"
 #include "gui/views/ViewSectorList.h"
@@ -96,7 +96,7 @@ CZellickApp::CZellickApp(CAppOptions options, QObject* parent)
       m_primary(m_log, m_settings.dbConnection, m_settings.dbPassword),
       m_secondary(m_log, m_settings.dbConnection, m_settings.dbPassword), m_db(m_primary, m_secondary),
       m_waker(std::make_unique<CWaker>()),
-      m_ownSound(m_options.sound ? nullptr : std::make_unique<CQtSoundPlayer>(*m_waker, m_options.soundFolders)),
+      m_ownSound(m_options.sound ? nullptr : std::make_unique<CLateSoundPlayer>(*m_waker, m_options.soundFolders)),
       m_sound(m_options.sound ? *m_options.sound : *m_ownSound),
       m_clock(m_options.clock ? *m_options.clock : m_systemClock), m_status(std::make_unique<CStatusRelay>(*this)),
       m_gate(MakeSystemGate(m_log)), m_context{m_db,    m_log,        m_profile, *m_status, m_prompter,  m_sound,

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "core/ports/IWaker.h"
+#include "gui/platform/LateSoundPlayer.h"
 
 namespace {
 // Longer than any alert sound we ship; a queued sound is taken as ended after this.
@@ -18,6 +19,7 @@ constexpr int kLongestSoundMs = 4000;
 CQtSoundPlayer::CQtSoundPlayer(IWaker& waker, QStringList folders, QObject* parent)
     : QObject(parent), m_waker(waker), m_folders(std::move(folders))
 {
+    m_haveAudio = !QMediaDevices::defaultAudioOutput().isNull();
     m_queueGuard.setSingleShot(true);
     connect(&m_queueGuard, &QTimer::timeout, this, &CQtSoundPlayer::QueuedSoundEnded);
 }
@@ -64,11 +66,7 @@ bool CQtSoundPlayer::Start(const QString& name)
         m_playing = nullptr;
         playing->stop();
     }
-    // Asked at the first sound, not at start-up: finding the device starts the audio backend.
-    if (!m_haveAudio.has_value()) {
-        m_haveAudio = !QMediaDevices::defaultAudioOutput().isNull();
-    }
-    if (!*m_haveAudio) {
+    if (!m_haveAudio) {
         return false;
     }
     QSoundEffect* effect = Effect(name);
@@ -114,4 +112,9 @@ void CQtSoundPlayer::QueuedSoundEnded()
     } else {
         PlayNextQueued();
     }
+}
+
+extern "C" ISoundPlayer* TallyvaneMakeSoundPlayer(IWaker& waker, const QStringList& folders)
+{
+    return new CQtSoundPlayer(waker, folders);
 }

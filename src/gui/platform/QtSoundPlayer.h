@@ -5,17 +5,16 @@
 #include <QTimer>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "core/ports/ISoundPlayer.h"
 
 class IWaker;
 class QSoundEffect;
 
-// Sounds by name on QSoundEffect: the current directory first, then beside the executable, then the
-// folders given (an installed copy's data folders), then the copies compiled into the program; the default alert sound
-// when none is found. Synchronous sounds are queued and played one after another without freezing the window; the waker
-// is told when the queue is empty.
+// Sounds by name on QSoundEffect, in libtallyvane_sound (see CLateSoundPlayer): the current directory first, then
+// beside the executable, then the folders given (an installed copy's data folders), then the copies compiled into the
+// program; the default alert sound when none is found. Synchronous sounds are queued and played one after another
+// without freezing the window; the waker is told when the queue is empty.
 class CQtSoundPlayer final : public QObject, public ISoundPlayer
 {
     Q_OBJECT
@@ -44,5 +43,5 @@ private:
     QSoundEffect* m_playing = nullptr;
     QStringList m_queue; // the first entry is playing
     QTimer m_queueGuard; // ends a queued sound whose end is never signalled
-    std::optional<bool> m_haveAudio;
+    bool m_haveAudio = false;
 };

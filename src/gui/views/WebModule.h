@@ -7,6 +7,3 @@
 // Loads the web view's library at the first call and makes a view from it; nullptr, with the reason in
 // *problem, when the library cannot be loaded.
 QWidget* MakeWebView(const CWebViewHooks& hooks, QWidget* parent, QString* problem = nullptr);
-
-// Where the library is looked for, in order: beside the installed program, then the build tree.
-QStringList WebModuleCandidates();
