@@ -6,33 +6,6 @@
 #include "core/app/JobScheduler.h"
 
 namespace {
-// Walks states 1..3 and back to idle, one state per step.
-class CFakeDirectoryJob : public CDirectoryJob
-{
-public:
-    void Step() override
-    {
-        ++steps;
-        if (state != 0) {
-            state = state == 3 ? 0 : state + 1;
-        }
-    }
-    int State() const override { return state; }
-    bool WaitingForTransfer() const override { return waiting; }
-    bool Start() override
-    {
-        if (state != 0) {
-            return false;
-        }
-        state = 1;
-        return true;
-    }
-
-    int state = 0;
-    int steps = 0;
-    bool waiting = false;
-};
-
 class CFakeHeadlineJob : public CJob
 {
 public:

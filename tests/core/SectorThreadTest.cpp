@@ -540,13 +540,7 @@ TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM"});
     rig.SetPage("ibm", QuotePage({At("First headline"), At("Second headline")}));
-    struct CIdleJob : CDirectoryJob
-    {
-        void Step() override {}
-        int State() const override { return 0; }
-        bool WaitingForTransfer() const override { return false; }
-        bool Start() override { return true; }
-    } idle;
+    CFakeDirectoryJob idle;
     CJobScheduler scheduler({idle, idle, idle, rig.Job()}, rig.lists, rig.sound, rig.core.clock);
     auto idlePass = [&] {
         const int before = rig.Job().State();

@@ -186,13 +186,7 @@ TEST(StoreHealth, AFaultMetWhileNoJobRunsIsReCheckedAllTheSame)
 {
     // A dialog's statement can meet the fault; the idle driver's re-check keys on the scheduler's answer.
     CStoreRig r;
-    struct CIdleJob : CDirectoryJob
-    {
-        void Step() override {}
-        int State() const override { return 0; }
-        bool WaitingForTransfer() const override { return false; }
-        bool Start() override { return true; }
-    } idle;
+    CFakeDirectoryJob idle;
     CJobScheduler scheduler({idle, idle, idle, *r.job}, r.core.lists, r.core.sound, r.core.clock);
     scheduler.SetStoreHealth(&r.health);
     ASSERT_EQ(::chmod(r.core.dbPath.c_str(), 0444), 0);
