@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -661,10 +662,21 @@ TEST(SectorThread, FailedRequestMovesOnAndLeavesThePagesReadText)
     CHeadlineRig rig;
     rig.counters.pagesRead = 11; // pages read by earlier runs of the program's jobs
     rig.AddSecurities("Technology", {"IBM", "MSFT"});
-    rig.SetPage("msft", QuotePage({At("One")}));
+    // MSFT's answer waits for the step below, which may begin its request but must not also end it.
+    std::promise<void> stepped;
+    std::shared_future<void> answer = stepped.get_future().share();
+    rig.site.Handle("/q", [answer](const httplib::Request& request, httplib::Response& response) {
+        if (request.get_param_value("s") != "msft") {
+            response.status = 404;
+            return;
+        }
+        answer.wait_for(std::chrono::seconds(10));
+        response.set_content(QuotePage({At("One")}), "text/html");
+    });
 
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Requests().size() == 1 && !rig.Job().WaitingForTransfer(); }));
     rig.Step();
+    stepped.set_value();
     EXPECT_EQ(rig.Job().State(), 5);
     EXPECT_EQ(rig.core.status.panes.count(2), 0u);
     EXPECT_EQ(rig.LogCount("Timeout"), 0); // a 404 is an answer, not a failed transfer
