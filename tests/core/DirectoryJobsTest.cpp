@@ -13,6 +13,7 @@
 #include "core/directory/RecordTree.h"
 #include "core/directory/SectorDirJob.h"
 #include "core/directory/SecurityDirJob.h"
+#include "core/web/PolitenessGate.h"
 
 namespace {
 
@@ -278,6 +279,35 @@ TEST_F(DirectoryJobsTest, IndustryJobVisitsEverySectorPage)
     EXPECT_EQ(host.Paths(), (std::vector<std::string>{"/p/8conameu.html", "/p/9conameu.html", "/p/1conameu.html"}));
     EXPECT_EQ(f.status.statusTexts, (std::vector<std::string>{"Gathering Industries", "6 Industries Found"}));
     EXPECT_TRUE(f.prompter.messages.empty());
+    ExpectIdle(job);
+}
+
+TEST_F(DirectoryJobsTest, IndustryJobWaitsForTheGateBetweenPages)
+{
+    AddSector("Technology", "8conameu.html");
+    AddSector("Utilities", "9conameu.html");
+    host.Serve("/p/8conameu.html", Fixture("industries_tech.html"));
+    host.Serve("/p/9conameu.html", Fixture("industries_unlisted.html"));
+    std::int64_t nowMs = 1000000;
+    CGateRules rules;
+    rules.loopbackHostIntervalMs = 1000;
+    CPolitenessGate gate(
+        f.log, [&] { return nowMs; }, [] { return 0.0; }, rules);
+    f.context.gate = &gate;
+    CIndustryDirJob job(f.context, records);
+    job.Start();
+    Resume(job, kJobIndustryDirectory, {}, [&] { return host.Paths().size() == 1 && job.SleepMs() > 0; });
+
+    // The next page waits for the host's interval, without a request and with the wait said to the idle driver.
+    for (int i = 0; i < 1000; ++i) {
+        job.Step();
+    }
+    EXPECT_EQ(host.Paths().size(), 1u);
+    EXPECT_EQ(job.SleepMs(), 1000);
+    nowMs += 1000;
+    EXPECT_EQ(job.SleepMs(), 0);
+    Resume(job, kJobIndustryDirectory);
+    EXPECT_EQ(host.Paths(), (std::vector<std::string>{"/p/8conameu.html", "/p/9conameu.html"}));
     ExpectIdle(job);
 }
 

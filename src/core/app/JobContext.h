@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/app/Job.h"
 #include "core/app/Settings.h"
 #include "core/log/LogFile.h"
@@ -42,4 +44,16 @@ struct CJobContext
     // A read that failed because the store just paused is no answer: the step is taken again once it is back.
     bool StorePaused() const { return storeHealth && storeHealth->Paused(); }
     CPageSessionServices SessionServices() const { return SessionServicesFor(settings, log, waker, clock); }
+    // The program's gate, else the caller's own, made at first use: a job built without the program's gate still
+    // keeps the intervals.
+    CPolitenessGate& GateOr(std::unique_ptr<CPolitenessGate>& own) const
+    {
+        if (gate) {
+            return *gate;
+        }
+        if (!own) {
+            own = MakeSystemGate(log);
+        }
+        return *own;
+    }
 };

@@ -1,10 +1,12 @@
 #include "core/directory/DirectoryPage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/app/JobContext.h"
 #include "core/app/NoConnection.h"
 #include "core/web/PageSession.h"
+#include "core/web/PolitenessGate.h"
 
 CDirectoryPage::CDirectoryPage(CJobContext& context, std::size_t capacity) : m_context(context), m_capacity(capacity) {}
 
@@ -37,7 +39,15 @@ CDirectoryPage::EFetch CDirectoryPage::Fetch(const std::string& url)
     if (!m_session || !m_buffer) {
         return EFetch::Failed;
     }
+    CPolitenessGate& gate = m_context.GateOr(m_ownGate);
     if (!m_session->FetchPending()) {
+        m_sleepUntilMs = gate.EarliestFor(url);
+        if (m_sleepUntilMs > gate.NowMs() || !gate.NoteSent(url)) {
+            m_sleepUntilMs = std::max(gate.EarliestFor(url), gate.NowMs() + 1);
+            return EFetch::Pending;
+        }
+        m_sleepUntilMs = 0;
+        m_url = url;
         std::memset(m_buffer.get(), 0, m_capacity);
         m_length = 0;
         m_cursor = 0;
@@ -46,7 +56,9 @@ CDirectoryPage::EFetch CDirectoryPage::Fetch(const std::string& url)
     if (!m_session->FetchFinished()) {
         return EFetch::Pending;
     }
-    if (m_session->EndFetch()) {
+    const bool answered = m_session->EndFetch();
+    gate.NoteAnswer(m_url, m_session->LastResult().httpStatus, m_session->LastResult().retryAfter);
+    if (answered) {
         return EFetch::Succeeded;
     }
     StopJobWhenOffline(m_session->LastResult(), m_context.prompter, m_context.jobs);
@@ -56,6 +68,15 @@ CDirectoryPage::EFetch CDirectoryPage::Fetch(const std::string& url)
 bool CDirectoryPage::WaitingForTransfer() const
 {
     return m_session && m_session->FetchPending() && !m_session->FetchFinished();
+}
+
+std::int64_t CDirectoryPage::SleepMs() const
+{
+    const CPolitenessGate* gate = m_context.gate ? m_context.gate : m_ownGate.get();
+    if (m_sleepUntilMs == 0 || !gate || (m_session && m_session->FetchPending())) {
+        return 0;
+    }
+    return std::max<std::int64_t>(0, m_sleepUntilMs - gate->NowMs());
 }
 
 void CDirectoryPage::Read()

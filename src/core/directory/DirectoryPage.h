@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -9,6 +10,7 @@
 
 struct CJobContext;
 class CPageSession;
+class CPolitenessGate;
 
 // The page session and page buffer that a directory run holds from its set-up to its final step, and the
 // cursor that scans the page text. Every scan stops at the end of the text (its first zero).
@@ -42,10 +44,12 @@ public:
     // "http://" and the directory host.
     std::string Server() const;
     bool Connect();
-    // The request state: the first call clears the buffer and starts the transfer, the next ones report
-    // Pending until it has ended.
+    // The request state: the first call clears the buffer and starts the transfer once the politeness gate lets
+    // it leave, the next ones report Pending until it has ended.
     EFetch Fetch(const std::string& url);
     bool WaitingForTransfer() const;
+    // Milliseconds until the politeness gate lets the next request leave; 0 while it may leave or is under way.
+    std::int64_t SleepMs() const;
     // Appends the fetched body to the cleared buffer and puts the cursor at its start.
     void Read();
     // Deletes the session and frees the buffer.
@@ -75,6 +79,9 @@ private:
     std::size_t m_capacity;
     std::unique_ptr<char[]> m_buffer;
     std::unique_ptr<CPageSession> m_session;
+    std::unique_ptr<CPolitenessGate> m_ownGate; // when the program gave none
+    std::string m_url;                          // of the request under way
+    std::int64_t m_sleepUntilMs = 0;            // on the gate's clock; 0: not waiting
     std::size_t m_length = 0;
     std::size_t m_cursor = 0;
 };

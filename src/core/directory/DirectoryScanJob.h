@@ -35,6 +35,7 @@ public:
     void Step() override;
     int State() const override { return m_state; }
     bool WaitingForTransfer() const override { return m_page.WaitingForTransfer(); }
+    std::int64_t SleepMs() const override { return m_state == kRequest ? m_page.SleepMs() : 0; }
 
 protected:
     static constexpr int kRequest = 4;

@@ -68,13 +68,7 @@ CSectorThread::CSectorThread(CJobContext& context, CHeadlineCounters& counters)
 
 CPolitenessGate& CSectorThread::Gate()
 {
-    if (m_context.gate) {
-        return *m_context.gate;
-    }
-    if (!m_ownGate) {
-        m_ownGate = MakeSystemGate(m_context.log);
-    }
-    return *m_ownGate;
+    return m_context.GateOr(m_ownGate);
 }
 
 std::int64_t CSectorThread::SleepMs() const
