@@ -101,6 +101,38 @@ TEST(HeadlineStore, AStoredItemLandsInHistoryWithEveryField)
     EXPECT_FALSE(rows[0].alerted);
 }
 
+TEST(HeadlineStore, APagesItemsReachHistoryTogetherInTheirOrder)
+{
+    // One item, a few, and more than one statement takes.
+    for (const int items : {1, 3, 65}) {
+        SCOPED_TRACE(items);
+        CCoreFixture f;
+        CHeadlineStore store(f.db);
+        store.BeginPage();
+        for (int i = 0; i < items; ++i) {
+            const CNewsEntry entry =
+                CHeadlineStore::MakeEntry("IBM", Item("Story " + std::to_string(i), "http://n/" + std::to_string(i)),
+                                          "Quote page", ESeenRule::QuotePage);
+            ASSERT_TRUE(store.Store(entry, i % 2 == 0, 1797600000 + i));
+        }
+        ASSERT_TRUE(store.CommitPage());
+
+        CHistoryReader reader(f.db);
+        const std::vector<CHistoryEntry> rows = reader.Page({}, 0, 100);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(items));
+        for (int i = 0; i < items; ++i) {
+            const CHistoryEntry& row = rows[items - 1 - i]; // newest first
+            EXPECT_EQ(row.headline, "Story " + std::to_string(i));
+            EXPECT_EQ(row.firstSeenUtc, IsoUtc(1797600000 + i));
+            EXPECT_EQ(row.shown, i % 2 == 0);
+        }
+        CHistoryFilter last;
+        last.query = "story " + std::to_string(items - 1);
+        EXPECT_EQ(reader.Count(last), 1);
+        EXPECT_EQ(f.LogText(), "");
+    }
+}
+
 TEST(HeadlineStore, AFailedHistoryRowIsLoggedAndNewsKeepsItsRow)
 {
     CCoreFixture f;

@@ -14,8 +14,8 @@
 #include "DeskCopy.h"
 #include "PageServer.h"
 #include "QuotePages.h"
-#include "core/headlines/HeadlineStore.h"
 #include "core/headlines/SectorThread.h"
+#include "core/storage/History.h"
 #include "core/storage/TableOps.h"
 #include "core/util/AsciiText.h"
 #include "core/web/PolitenessGate.h"
@@ -107,18 +107,18 @@ TEST(SharedDesk, TwoUsersCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwn
     EXPECT_GT(b.counters.pagesRead, 0);
     EXPECT_EQ(a.counters.pagesRead + b.counters.pagesRead, 6);
 
-    // A third copy's page whose rows' ids are drawn before the rows below, committed after them.
+    // A third copy's History row whose id is drawn before the rows below, committed after them.
     CCoreFixture third(CCoreFixture::CSameStore{core});
-    CHeadlineStore lateStore(third.db);
-    lateStore.SetStoredBy("copy-x");
-    CHeadlineItem lateItem;
-    lateItem.headline = "committed late";
-    lateItem.link = LinkOf(lateItem.headline);
-    lateStore.BeginPage();
-    ASSERT_TRUE(
-        lateStore
-            .Store(CHeadlineStore::MakeEntry("IBM", lateItem, "Quote page", ESeenRule::QuotePage), true, core.clock.now)
-            .inserted);
+    CDbConnection& lateConnection = third.db.Primary();
+    ASSERT_TRUE(lateConnection.BeginTransaction());
+    CHistoryEntry late;
+    late.symbol = "IBM";
+    late.headline = "committed late";
+    late.link = LinkOf(late.headline);
+    late.source = "Quote page";
+    late.publishedUtc = late.firstSeenUtc = IsoUtc(core.clock.now);
+    late.storedBy = "copy-x";
+    ASSERT_TRUE(AddHistory(lateConnection, late));
 
     // Copy a stops while it holds its addresses; b takes them over once their leases run out, and no other.
     for (auto& [symbol, entries] : pages) {
@@ -127,7 +127,7 @@ TEST(SharedDesk, TwoUsersCopiesSplitTheRequestsShowEveryHeadlineAndAlertTheirOwn
     serve();
     const std::size_t taken = static_cast<std::size_t>(a.counters.pagesRead);
     ASSERT_TRUE(RunCopies({&b}, [&] { return Shown(b, 6 + taken); }));
-    ASSERT_TRUE(lateStore.CommitPage());
+    ASSERT_TRUE(lateConnection.Commit());
     ASSERT_TRUE(RunCopies({&b}, [&] { return Shown(b, 6 + taken + 1); }));
     std::set<std::string> updated;
     for (std::size_t i = 6; i < 6 + taken; ++i) {

@@ -36,6 +36,9 @@ void CHeadlineStore::BeginPage()
 
 bool CHeadlineStore::CommitPage()
 {
+    // A History row that cannot be written is logged; NEWS keeps its row.
+    AddHistoryRows(m_db.On(Sql::kNewsStore), m_pageHistory);
+    m_pageHistory.clear();
     if (!m_inPage) {
         return true;
     }
@@ -82,7 +85,7 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     history.firstSeenUtc = IsoUtc(nowUtc);
     history.shown = shown;
     history.storedBy = m_storedBy;
-    AddHistory(connection, history);
+    m_pageHistory.push_back(std::move(history));
     return outcome;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/headlines/HeadlineItem.h"
+#include "core/storage/History.h"
 
 class CDatabase;
 
@@ -69,4 +71,5 @@ private:
     CDatabase& m_db;
     std::string m_storedBy;
     bool m_inPage = false;
+    std::vector<CHistoryEntry> m_pageHistory; // written together just before the page's commit
 };

@@ -1,5 +1,6 @@
 #include "core/storage/History.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,15 +109,38 @@ std::string IsoUtc(std::int64_t utc)
     return text;
 }
 
-bool AddHistory(CDbConnection& connection, const CHistoryEntry& e)
+bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
 {
-    std::string search = SearchCopy(e);
-    return connection.ExecutePrepared(
-        "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, FirstSeenUtc, Shown, "
-        "Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "NULLIF(?, ''))",
-        {e.symbol, e.publishedUtc, e.timeText, e.headline, e.provider, e.link, e.source, e.firstSeenUtc,
-         e.shown ? 1 : 0, e.alerted ? 1 : 0, e.alertPhrase, search, FoldedWords(search), e.storedBy});
+    return AddHistoryRows(connection, {entry});
+}
+
+bool AddHistoryRows(CDbConnection& connection, const std::vector<CHistoryEntry>& entries)
+{
+    // The full-text index writes out what it holds at the end of every statement, so a page's rows go in one
+    // statement: a third of the time of one statement each.
+    constexpr std::size_t kRowsPerStatement = 64;
+    bool written = true;
+    for (std::size_t first = 0; first < entries.size(); first += kRowsPerStatement) {
+        const std::size_t end = std::min(entries.size(), first + kRowsPerStatement);
+        std::string text = "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
+                           "FirstSeenUtc, Shown, Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES ";
+        CDbParams params;
+        for (std::size_t i = first; i < end; ++i) {
+            const CHistoryEntry& e = entries[i];
+            const std::string search = SearchCopy(e);
+            text += i == first ? "" : ", ";
+            text += "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''))";
+            for (CDbValue value :
+                 {CDbValue(e.symbol), CDbValue(e.publishedUtc), CDbValue(e.timeText), CDbValue(e.headline),
+                  CDbValue(e.provider), CDbValue(e.link), CDbValue(e.source), CDbValue(e.firstSeenUtc),
+                  CDbValue(e.shown ? 1 : 0), CDbValue(e.alerted ? 1 : 0), CDbValue(e.alertPhrase), CDbValue(search),
+                  CDbValue(FoldedWords(search)), CDbValue(e.storedBy)}) {
+                params.push_back(std::move(value));
+            }
+        }
+        written = connection.ExecutePrepared(text, params) && written;
+    }
+    return written;
 }
 
 bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
