@@ -196,15 +196,7 @@ struct CHeadlineRig
         }
         return images;
     }
-    int LogCount(const std::string& text)
-    {
-        const std::string log = core.LogText();
-        int count = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
+    int LogCount(const std::string& text) { return core.LogCount(text); }
 };
 
 using CPhrases = std::vector<std::pair<std::string, std::string>>; // sector, phrase

@@ -103,15 +103,7 @@ struct CStoreRig
     }
     int StoredRows() { return core.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Primary}); }
     int LogLines() { return LogCount("\n"); }
-    int LogCount(const std::string& text)
-    {
-        const std::string log = core.LogText();
-        int count = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
+    int LogCount(const std::string& text) { return core.LogCount(text); }
     void CopyFile(const std::string& from, const std::string& to)
     {
         WriteFile(to + ".tmp", ReadFile(from));

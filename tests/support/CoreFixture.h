@@ -49,4 +49,14 @@ struct CCoreFixture
         log.Flush();
         return ReadFile(dir.File("Log.txt"));
     }
+    // How often text stands in the log.
+    int LogCount(const std::string& text)
+    {
+        const std::string logText = LogText();
+        int count = 0;
+        for (std::size_t at = logText.find(text); at != std::string::npos; at = logText.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
 };
