@@ -159,10 +159,20 @@ struct CHeadlineRig
         }
         return done();
     }
+    // At the last page's end the next page's request is on its way; it is waited for, so the site has seen it.
+    // (The job waits for a transfer only in its request state, where a page's end leaves it.)
     bool RunPages(int pages)
     {
         const int target = pageEnds + pages;
-        return RunUntil([&] { return pageEnds >= target; });
+        return RunUntil([&] { return pageEnds >= target; }) && TransferSettled();
+    }
+    bool TransferSettled()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Job().WaitingForTransfer() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return !Job().WaitingForTransfer();
     }
 
     void SetPrefsSector(const std::string& sector) { core.db.Execute(Sql::kPrefsSectorUpdate, {sector}); }
@@ -212,7 +222,7 @@ struct CScanCase
     std::string notifySector; // the profile's active notification sector
     bool mainOpen;
     int pagesToRun;
-    std::vector<std::string> requests;
+    std::vector<std::string> requests; // the pages read, then the next one, asked for while the last was read
     std::vector<std::string> journal;
     std::vector<std::string> stored; // headlines of the first symbol that must be in NEWS afterwards
     int newsRows;
@@ -230,7 +240,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          2,
-         {"ibm&d=t", "msft&d=t"},
+         {"ibm&d=t", "msft&d=t", "ibm&d=t"},
          {"main MSFT Windows ships"},
          {},
          2},
@@ -243,7 +253,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "msft&d=t"},
          {"main IBM One", "main IBM Two"},
          {"One", "Two"},
          3},
@@ -256,7 +266,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM One", "main IBM Two"},
          {"One", "Two"},
          2},
@@ -269,7 +279,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM IBMs big day"},
          {"IBMs big day"},
          1},
@@ -282,7 +292,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM ab: IBM rises", "main IBM ca: IBM rises", "main IBM Third"},
          {"ab: IBM rises", "ca: IBM rises"},
          3},
@@ -295,7 +305,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM Twice"},
          {"Twice"},
          1},
@@ -308,7 +318,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          2,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM One"},
          {"One"},
          1},
@@ -321,7 +331,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"custom IBM IBM raises dividend", "sound Notify.wav", "main IBM IBM raises dividend",
           "notify IBM IBM raises dividend", "sound Down.wav"},
          {},
@@ -335,7 +345,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"dell&d=t"},
+         {"dell&d=t", "dell&d=t"},
          {"custom DELL Dell cuts prices", "sound Notify.wav", "main DELL Dell cuts prices"},
          {},
          1},
@@ -348,7 +358,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM IBM Raises DIVIDEND", "notify IBM IBM Raises DIVIDEND", "sound Down.wav"},
          {},
          1},
@@ -361,7 +371,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound Down.wav",
           "notify IBM IBM raises dividend", "sound Down.wav"},
          {},
@@ -375,7 +385,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM One", "notify IBM One", "sound Down.wav", "main IBM Two", "notify IBM Two", "sound Down.wav"},
          {},
          2},
@@ -388,7 +398,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "Financial",
          true,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound Down.wav"},
          {},
          1},
@@ -401,7 +411,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          false,
          1,
-         {"ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t"},
          {"notify IBM One", "sound Down.wav"},
          {"One"},
          1},
@@ -525,7 +535,7 @@ TEST(SectorThread, EmptiedNewsMakesEveryHeadlineNewAgain)
     ASSERT_TRUE(rig.RunPages(1));
     EXPECT_EQ(rig.journal.entries,
               (std::vector<std::string>{"main IBM One", "main IBM Two", "main IBM One", "main IBM Two"}));
-    EXPECT_EQ(rig.Requests().size(), 3u);
+    EXPECT_EQ(rig.Requests().size(), 4u); // three pages read, the fourth on its way
 }
 
 TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
@@ -559,7 +569,8 @@ TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
     scheduler.HandleThreadMessage(kMsgRun);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.pageEnds == 1; }, idlePass));
     EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM First headline", "main IBM Second headline"}));
-    EXPECT_EQ(rig.Requests().size(), 1u);
+    ASSERT_TRUE(rig.TransferSettled());
+    EXPECT_EQ(rig.Requests().size(), 2u); // the page, and the next asked for while it was read
 }
 
 struct CSetUpCase
@@ -674,8 +685,8 @@ TEST(SectorThread, FailedRequestMovesOnAndLeavesThePagesReadText)
     EXPECT_EQ(rig.LogCount("Timeout"), 0); // a 404 is an answer, not a failed transfer
 
     ASSERT_TRUE(rig.RunPages(1));
-    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t"}));
-    EXPECT_EQ(rig.core.status.panes[1], " MSFT");
+    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t", "ibm&d=t"}));
+    EXPECT_EQ(rig.core.status.panes[1], " IBM"); // the request on its way
     EXPECT_EQ(rig.core.status.panes[2], "12 Pages Read");
     EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main MSFT One"});
 }
@@ -689,7 +700,7 @@ TEST(SectorThread, FailedInsertGivesUpThePageOnce)
 
     ASSERT_TRUE(rig.RunPages(2));
     EXPECT_EQ(rig.LogCount("INSERT INTO NEWS"), 2); // one per page
-    EXPECT_EQ(rig.Requests().size(), 2u);
+    EXPECT_EQ(rig.Requests().size(), 3u);           // and the next page asked for
     EXPECT_TRUE(rig.journal.entries.empty());
     EXPECT_EQ(rig.NewsRows(), 0);
 }
@@ -921,9 +932,8 @@ TEST(SectorThread, OneStoryFromTwoSourcesAlertsOnceAndSourcesAreReadAgainAtRun)
     rig.site.Serve("/atom/ibm", Atom("Filings", {{"IBM wins contract", "http://filings.example/1", "urn:f:1", now},
                                                  {"IBM files 8-K", "/filings/8k", "urn:f:2", now}}));
 
-    ASSERT_TRUE(rig.RunUntil(
-        [&] { return rig.site.Paths().size() == 3 && !rig.Job().WaitingForTransfer() && rig.Job().State() == 5; }));
-    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/q", "/rss/IBM", "/atom/ibm"}));
+    ASSERT_TRUE(rig.RunPages(3));
+    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/q", "/rss/IBM", "/atom/ibm", "/q"}));
     EXPECT_EQ(rig.journal.entries,
               (std::vector<std::string>{"main IBM IBM wins contract", "notify IBM IBM wins contract", "sound Down.wav",
                                         "main IBM IBM & the cloud", "main IBM IBM files 8-K"}));
@@ -937,17 +947,19 @@ TEST(SectorThread, OneStoryFromTwoSourcesAlertsOnceAndSourcesAreReadAgainAtRun)
     EXPECT_EQ(rig.NewsRows(), 3); // the same story again is not stored again
 
     // Every item of a feed is checked again at the next visit; nothing is new.
-    ASSERT_TRUE(rig.RunUntil(
-        [&] { return rig.site.Paths().size() == 6 && !rig.Job().WaitingForTransfer() && rig.Job().State() == 5; }));
+    ASSERT_TRUE(rig.RunPages(3));
+    EXPECT_EQ(rig.site.Paths().size(), 7u);
     EXPECT_EQ(rig.lists.main.rows.size(), 3u);
 
     // Switched off in the settings: the next Run leaves the source out.
     ASSERT_TRUE(SaveHeadlineSources(
         rig.core.db, {kQuotePage, Source("Wire RSS", kRss.urlTemplate, ESourceKind::Rss, false), kAtom}));
     rig.Job().OnRun();
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Paths().size() == 8 && !rig.Job().WaitingForTransfer(); }));
+    // The page already asked for is read first.
+    ASSERT_TRUE(rig.RunPages(3));
     const std::vector<std::string> paths = rig.site.Paths();
-    EXPECT_EQ(std::vector<std::string>(paths.begin() + 6, paths.end()), (std::vector<std::string>{"/q", "/atom/ibm"}));
+    EXPECT_EQ(std::vector<std::string>(paths.begin() + 7, paths.end()),
+              (std::vector<std::string>{"/q", "/atom/ibm", "/q"}));
 }
 
 TEST(SectorThread, FeedItemsTooOldAtTheFirstPollAreStoredUnshown)
@@ -962,7 +974,7 @@ TEST(SectorThread, FeedItemsTooOldAtTheFirstPollAreStoredUnshown)
     rig.site.Serve("/rss/IBM", Rss("Wire", {{"Filed two days ago", "http://w/1", "w-1", now - 48 * 3600},
                                             {"An hour ago", "http://w/2", "w-2", now - 3600},
                                             {"Just over a day ago", "http://w/3", "w-3", now - 24 * 3600 - 1}}));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.site.Paths().size() == 2 && !rig.Job().WaitingForTransfer(); }));
+    ASSERT_TRUE(rig.RunPages(1));
     EXPECT_EQ(rig.journal.entries,
               (std::vector<std::string>{"custom IBM An hour ago", "sound Notify.wav", "main IBM An hour ago",
                                         "notify IBM An hour ago", "sound Down.wav"}));
@@ -1053,7 +1065,12 @@ TEST(SectorThread, AHostThatAsksForAPauseIsWaitedForWithoutSpinning)
     EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM After the pause"});
     EXPECT_EQ(rig.Job().WaitText(), "");
     EXPECT_EQ(rig.core.status.statusTexts.back(), "");
-    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/rss/IBM", "/rss/MSFT", "/rss/IBM"}));
+    // The next page was asked for while this one was read.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rig.site.Paths().size() < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/rss/IBM", "/rss/MSFT", "/rss/IBM", "/rss/MSFT"}));
 }
 
 TEST(SectorNames, CustomInAnyLetterCase)

@@ -90,7 +90,8 @@ int CSectorThread::State() const
 
 bool CSectorThread::WaitingForTransfer() const
 {
-    return m_session && m_session->FetchPending() && !m_session->FetchFinished();
+    // A request made while a page is scanned is not waited for until the page is done.
+    return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() && !m_session->FetchFinished();
 }
 
 void CSectorThread::Step()
@@ -245,6 +246,7 @@ void CSectorThread::ReadSources()
         }
     }
     m_source = nullptr;
+    m_pageSource = nullptr;
     m_sourceCursor = 0;
     if (!m_headlineSources.empty()) {
         m_state = EHeadlineState::Request;
@@ -262,12 +264,12 @@ std::int64_t CSectorThread::SameUrlMinimumMs() const
 
 void CSectorThread::RequestPage()
 {
+    if (FollowOthers()) {
+        return;
+    }
     if (!m_session->FetchPending()) {
         if (m_securities.empty()) {
             m_state = EHeadlineState::SetUp;
-            return;
-        }
-        if (FollowOthers()) {
             return;
         }
         if (m_readSourcesAgain) {
@@ -289,9 +291,15 @@ void CSectorThread::RequestPage()
 bool CSectorThread::BeginNextRequest()
 {
     CPolitenessGate& gate = Gate();
-    const std::int64_t now = gate.NowMs();
+    std::int64_t now = gate.NowMs();
     std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
     std::string waitText;
+    // A page read again is asked for next, whatever was asked for while it was scanned.
+    if (m_retryPage && m_retrySecurity < m_securities.size() && m_retrySource < m_headlineSources.size()) {
+        m_symbol = m_securities[m_retrySecurity];
+        m_securityCursor = m_retrySecurity + 1;
+        m_sourceCursor = m_retrySource;
+    }
     // Every security and source once at most: one that must wait is passed over for the next.
     const std::size_t pairs = m_securities.size() * m_headlineSources.size();
     for (std::size_t tried = 0; tried < pairs; ++tried) {
@@ -304,9 +312,12 @@ bool CSectorThread::BeginNextRequest()
         }
         m_source = &m_headlineSources[m_sourceCursor++];
         // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
-        const std::string url = ExpandSourceUrl(m_source->urlTemplate, IsFeed() ? m_symbol : LowerCase(m_symbol),
+        const std::string url = ExpandSourceUrl(m_source->urlTemplate, RequestIsFeed() ? m_symbol : LowerCase(m_symbol),
                                                 m_context.settings.quoteHost);
         std::int64_t at = gate.EarliestFor(url, SameUrlMinimumMs());
+        // Read after the gate's answer, which is never earlier than its own clock: a due request is not held back
+        // because the clock ticked meanwhile.
+        now = gate.NowMs();
         // Another copy sharing the store fetches an address it holds; one that has the host's turn holds it back.
         if (at <= now && m_desk && !m_desk->MayFetch(url)) {
             continue;
@@ -323,15 +334,17 @@ bool CSectorThread::BeginNextRequest()
         }
         m_sleepUntilMs = 0;
         ShowWait("");
-        m_retryingPage = m_retryPage;
+        m_requestRetrying = m_retryPage;
         m_retryPage = false;
+        m_requestSecurity = m_securityCursor - 1;
+        m_requestSource = m_sourceCursor - 1;
         m_requestUrl = url;
         m_symbolStatusText = " " + m_symbol;
         m_context.status.SetPaneText(1, m_symbolStatusText);
 
         CFetchRequest request;
         request.url = url;
-        if (IsFeed()) {
+        if (RequestIsFeed()) {
             request.followRedirects = true;
             request.acceptCompressed = true;
             request.userAgent = m_context.settings.feedUserAgent;
@@ -372,7 +385,7 @@ void CSectorThread::EndRequest()
     const CFetchResult& result = m_session->LastResult();
     Gate().NoteAnswer(m_requestUrl, result.httpStatus, result.retryAfter);
     // A failed request leaves the state at Request: the next step asks for the next page.
-    if (!IsFeed()) {
+    if (!RequestIsFeed()) {
         if (answered) {
             m_state = EHeadlineState::ReadPage;
         } else {
@@ -397,6 +410,11 @@ void CSectorThread::ReadPage()
     ++m_counters.pagesRead;
     m_pagesReadText = std::to_string(m_counters.pagesRead) + " Pages Read";
     m_context.status.SetPaneText(2, m_pagesReadText);
+    m_pageSymbol = m_symbol;
+    m_pageSource = m_source;
+    m_pageRetrying = m_requestRetrying;
+    m_pageSecurity = m_requestSecurity;
+    m_pageSourceIndex = m_requestSource;
     if (IsFeed()) {
         m_state = EHeadlineState::ScanFeed;
         return;
@@ -405,6 +423,16 @@ void CSectorThread::ReadPage()
     const int length = m_session->Read(m_page.get(), kPageSize);
     m_scanner.Start(m_page.get(), length);
     m_state = EHeadlineState::ScanQuotePage;
+    Prefetch();
+}
+
+void CSectorThread::Prefetch()
+{
+    // The page is in the job's own buffer now (a feed's items parsed), so the session's is free: the next request
+    // runs on its worker thread while this page is scanned, as the gate allows.
+    if (!m_session->FetchPending() && !m_readSourcesAgain && !m_securities.empty()) {
+        BeginNextRequest();
+    }
 }
 
 void CSectorThread::ScanFeed()
@@ -415,9 +443,9 @@ void CSectorThread::ScanFeed()
     if (body.size() > kFeedBodyCap) {
         m_feed = {};
         m_context.log.Write("Feed refused, over " + std::to_string(kFeedBodyCap) + " bytes: " + m_feedUrl + "\n");
-    } else if (m_source->kind == ESourceKind::Rss) {
+    } else if (m_pageSource->kind == ESourceKind::Rss) {
         m_feed = ScanRss(body, m_feedUrl, now);
-    } else if (m_source->kind == ESourceKind::Atom) {
+    } else if (m_pageSource->kind == ESourceKind::Atom) {
         m_feed = ScanAtom(body, m_feedUrl, now);
     } else {
         m_feed = ::ScanFeed(body, m_feedUrl, now);
@@ -427,6 +455,7 @@ void CSectorThread::ScanFeed()
         m_context.log.Write("Feed " + m_feedUrl + ": " + m_feed.error + "\n");
     }
     m_state = EHeadlineState::NextFeedItem;
+    Prefetch();
 }
 
 void CSectorThread::NextFeedItem()
@@ -487,7 +516,7 @@ void CSectorThread::TakeQuoteStep(EQuoteStep step)
 
 void CSectorThread::ComputeNewsValue()
 {
-    m_entry = CHeadlineStore::MakeEntry(UpperCase(m_symbol), m_entry.item, m_source->name,
+    m_entry = CHeadlineStore::MakeEntry(UpperCase(m_pageSymbol), m_entry.item, m_pageSource->name,
                                         IsFeed() ? ESeenRule::Feed : ESeenRule::QuotePage);
     // A first poll of old feed items keeps them as seen without ringing for each.
     const std::int64_t published = m_entry.item.publishedUtc;
@@ -514,7 +543,7 @@ void CSectorThread::LookUpHeadline()
     }
     // Quote pages list the newest first: the first known headline ends the page. Feeds are not in time order, and
     // a page read again after a paused store holds the headlines stored before the pause first.
-    if (IsFeed() || m_retryingPage) {
+    if (IsFeed() || m_pageRetrying) {
         NextItem();
         return;
     }
@@ -547,7 +576,7 @@ void CSectorThread::StorePage()
             }
             // Already there: another copy stored it first, or the page lists it twice; either way it is seen.
             if (!outcome.inserted) {
-                if (IsFeed() || m_retryingPage) {
+                if (IsFeed() || m_pageRetrying) {
                     continue;
                 }
                 break;
@@ -652,11 +681,9 @@ void CSectorThread::ShowFollowedRow()
 
 void CSectorThread::RetryPage()
 {
-    // The source cursor is past the page's source: one back asks for the same security and source.
-    if (m_sourceCursor > 0) {
-        --m_sourceCursor;
-    }
     m_retryPage = true;
+    m_retrySecurity = m_pageSecurity;
+    m_retrySource = m_pageSourceIndex;
 }
 
 void CSectorThread::NextItem()

@@ -104,7 +104,11 @@ private:
     // wait, with the earliest time kept.
     bool BeginNextRequest();
     void EndRequest();
-    bool IsFeed() const { return m_source && m_source->kind != ESourceKind::QuotePage; }
+    // Of the page being scanned, and of the request (which may be the next page's, made meanwhile).
+    bool IsFeed() const { return m_pageSource && m_pageSource->kind != ESourceKind::QuotePage; }
+    bool RequestIsFeed() const { return m_source && m_source->kind != ESourceKind::QuotePage; }
+    // Starts the next page's request, when the gate lets it leave, while this page is scanned.
+    void Prefetch();
     CPolitenessGate& Gate();
     std::int64_t SameUrlMinimumMs() const;
     void ShowWait(const std::string& text);
@@ -135,8 +139,18 @@ private:
     std::string m_lastCustomSymbol;
     std::string m_lastNotifySymbol;
     bool m_custom = false;
-    bool m_retryPage = false;    // the next request reads the current symbol's page again
-    bool m_retryingPage = false; // the page being read is such a retry
+    bool m_retryPage = false; // the next request reads the page at m_retrySecurity, m_retrySource again
+    std::size_t m_retrySecurity = 0;
+    std::size_t m_retrySource = 0;
+    // The request's security and source (indices), and whether it reads a page again; the page's, once read.
+    bool m_requestRetrying = false;
+    std::size_t m_requestSecurity = 0;
+    std::size_t m_requestSource = 0;
+    std::string m_pageSymbol; // as listed
+    const CHeadlineSource* m_pageSource = nullptr;
+    bool m_pageRetrying = false;
+    std::size_t m_pageSecurity = 0;
+    std::size_t m_pageSourceIndex = 0;
 
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;
@@ -147,7 +161,7 @@ private:
     std::size_t m_securityCursor = 0;
     std::size_t m_sourceCursor = 0; // the next source for the current security
     std::size_t m_phraseCursor = 0;
-    const CHeadlineSource* m_source = nullptr; // of the page being read
+    const CHeadlineSource* m_source = nullptr; // of the request
 
     struct CPendingItem
     {
