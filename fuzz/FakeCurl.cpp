@@ -1,5 +1,5 @@
 // libcurl replaced for the fuzz targets: every transfer answers 200 with the fuzz input as its body, handed to
-// the session's own header and write callbacks in pieces, as a network would.
+// the page session's transfer's own header and write callbacks in pieces, as a network would.
 #include <curl/curl.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The web view's library and Qt WebEngine stay out of the process until the first article, and an
 // article still opens after they are loaded that late; with the system browser chosen they never come. The sound
-// player's library and Qt Multimedia come with the first sound. This binary links neither library.
+// player's library and Qt Multimedia come with the first sound; the transfer's library and libcurl with the first
+// request, which still gets its page. This binary links none of these libraries.
 #include <QDesktopServices>
 #include <QFile>
 #include <QMdiArea>
@@ -8,7 +9,10 @@
 #include <httplib.h>
 #include <thread>
 
+#include "FinanceSite.h"
 #include "GuiFixture.h"
+#include "ProgramRun.h"
+#include "core/app/JobCodes.h"
 #include "core/ports/IWaker.h"
 #include "gui/dialogs/OptionsDlg.h"
 #include "gui/mainwnd/MainFrame.h"
@@ -63,11 +67,35 @@ class WebModuleTest : public QObject
 {
     Q_OBJECT
 private slots:
-    // First: it needs a process that has not loaded the web view yet.
+    // Before anything makes a request.
+    void transferLoadedAtTheFirstRequest();
+    // First of the web view's: it needs a process that has not loaded the web view yet.
     void systemBrowserNeverLoadsIt();
     void loadedAtTheFirstArticle();
     void soundLoadedAtTheFirstSound();
 };
+
+void WebModuleTest::transferLoadedAtTheFirstRequest()
+{
+    CFinanceSite site({7, 60, 0, true});
+    QVERIFY(site.Start(0));
+    CTempDir dir;
+    CProgramRun::UseSite(dir, site.Host());
+    CProgramRun run(dir, FreshDatabase(dir));
+    QVERIFY(run.app->InitInstance());
+    CMainFrame& frame = *run.app->MainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QString maps = Maps();
+    QVERIFY(!maps.isEmpty());
+    QVERIFY2(!maps.contains("libtallyvane_transfer"), "transfer library loaded before the first request");
+    QVERIFY2(!maps.contains("libcurl"), "libcurl loaded before the first request");
+
+    run.app->PostThreadMessage(kMsgStartSectorDir);
+    QTRY_COMPARE_WITH_TIMEOUT(frame.PaneText(0), QString(" 9 Sectors Found"), 60000);
+    maps = Maps();
+    QVERIFY(maps.contains("libtallyvane_transfer"));
+    QVERIFY(maps.contains("libcurl"));
+}
 
 void WebModuleTest::soundLoadedAtTheFirstSound()
 {

@@ -32,6 +32,11 @@ for f in usr/bin/tallyvane usr/bin/tallyvane-site usr/bin/tallyvane-makedb usr/s
          usr/share/man/man1/tallyvane-site.1.gz usr/share/man/man1/tallyvane-makedb.1.gz; do
     [ -f "$root/$f" ] || fail "not installed: $f"
 done
+# The libraries loaded when first needed, where the installed program looks for them.
+to_libs=$(sed -n 's/^#define TALLYVANE_BIN_TO_LIBS "\(.*\)"$/\1/p' "$build/generated/core/Version.h")
+for f in libtallyvane_transfer.so libtallyvane_web.so libtallyvane_sound.so; do
+    [ -f "$root/usr/bin/$to_libs/$f" ] || fail "not installed beside the program's $to_libs: $f"
+done
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" >"$top/appstream.out" 2>&1 ||
     { cat "$top/appstream.out" >&2; fail "appstreamcli validate"; }

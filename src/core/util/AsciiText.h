@@ -14,6 +14,18 @@ constexpr char AsciiUpper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// True when text starts with lowerPrefix (given in lower case) in any case.
+inline bool AsciiStartsWithNoCase(const std::string& text, const char* lowerPrefix)
+{
+    std::size_t i = 0;
+    for (; lowerPrefix[i] != '\0'; ++i) {
+        if (i >= text.size() || AsciiLower(text[i]) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string AsciiLowered(std::string text);
 std::string AsciiUppered(std::string text);
 // Without the ASCII white space (blank, tab, CR, LF, VT, FF) at either end.

@@ -10,19 +10,16 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
-
 #include "core/log/LogFile.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IWaker.h"
 #include "core/util/AsciiText.h"
+#include "core/web/Transfer.h"
 
 namespace {
 
 // The least time a failed transfer of the older form takes to be reported.
 constexpr std::chrono::milliseconds kFailureFloor{1000};
-constexpr long kMaxRedirects = 5;
-constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 
 // What the worker is asked to do.
 struct CJob
@@ -31,68 +28,6 @@ struct CJob
     std::string agent;
     bool failureFloor = false;
 };
-
-// What the worker hands back.
-struct CTransfer
-{
-    CURLcode code = CURLE_OK;
-    long status = 0;
-    std::size_t maxBody = kDefaultMaxBodyBytes;
-    bool tooLarge = false;
-    std::string headers;
-    std::string body;
-    std::string reason; // of the last status line
-    std::string etag;
-    std::string lastModified;
-    std::string retryAfter;
-    std::string effectiveUrl;
-    std::string error;
-};
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    std::size_t n = std::strlen(prefix);
-    if (text.size() < n) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (Lower(text[i]) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// A value that came from a server or a database goes into a request header on one line, or not at all.
-std::string HeaderValue(const std::string& value)
-{
-    std::string out = Trim(value);
-    if (out.find_first_of("\r\n") != std::string::npos) {
-        return std::string();
-    }
-    return out;
-}
 
 // Where the authority ends: the object (path and query) starts there.
 std::size_t ObjectStart(const std::string& url)
@@ -118,65 +53,6 @@ std::string EscapeUrl(const std::string& url)
     return url.substr(0, object) + EscapeObject(url.substr(object));
 }
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto* transfer = static_cast<CTransfer*>(user);
-    std::size_t n = size * count;
-    if (n > transfer->maxBody - transfer->body.size()) {
-        // Returning less than given stops the transfer here, however much the server still means to send.
-        transfer->tooLarge = true;
-        return 0;
-    }
-    transfer->body.append(data, n);
-    return n;
-}
-
-// Each response of a followed chain starts with its status line; the fields kept are the last response's.
-void ReadHeaderLine(CTransfer& transfer, const std::string& line)
-{
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        transfer.etag.clear();
-        transfer.lastModified.clear();
-        transfer.retryAfter.clear();
-        transfer.reason.clear();
-        std::size_t code = line.find(' ');
-        std::size_t reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
-        if (reason != std::string::npos) {
-            transfer.reason = Trim(line.substr(reason + 1));
-        }
-        return;
-    }
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos) {
-        return;
-    }
-    std::string name = line.substr(0, colon);
-    std::string value = Trim(line.substr(colon + 1));
-    if (StartsWithNoCase(name, "etag") && name.size() == 4) {
-        transfer.etag = value;
-    } else if (StartsWithNoCase(name, "last-modified") && name.size() == 13) {
-        transfer.lastModified = value;
-    } else if (StartsWithNoCase(name, "retry-after") && name.size() == 11) {
-        transfer.retryAfter = value;
-    }
-}
-
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto* transfer = static_cast<CTransfer*>(user);
-    std::size_t n = size * count;
-    if (transfer->headers.size() < kMaxHeaderBytes) {
-        transfer->headers.append(data, n);
-    }
-    ReadHeaderLine(*transfer, std::string(data, n));
-    return n;
-}
-
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
 CFetchResult ResultOf(const CTransfer& transfer)
 {
     CFetchResult result;
@@ -185,30 +61,9 @@ CFetchResult ResultOf(const CTransfer& transfer)
     result.lastModified = transfer.lastModified;
     result.retryAfter = transfer.retryAfter;
     result.effectiveUrl = transfer.effectiveUrl;
-    if (transfer.tooLarge || transfer.code == CURLE_FILESIZE_EXCEEDED) {
-        result.outcome = EFetchOutcome::TooLarge;
-        result.error = "body larger than " + std::to_string(transfer.maxBody) + " bytes";
-        return result;
-    }
-    switch (transfer.code) {
-    case CURLE_OK:
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        result.outcome = EFetchOutcome::ResolveFailed;
-        break;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        result.outcome = EFetchOutcome::ConnectFailed;
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        result.outcome = EFetchOutcome::TimedOut;
-        break;
-    default:
-        result.outcome = EFetchOutcome::Failed;
-        break;
-    }
-    if (transfer.code != CURLE_OK) {
-        result.error = transfer.error.empty() ? curl_easy_strerror(transfer.code) : transfer.error;
+    if (transfer.failure != EFetchOutcome::Ok) {
+        result.outcome = transfer.failure;
+        result.error = transfer.error;
         return result;
     }
     if (transfer.status == 304) {
@@ -225,6 +80,14 @@ CFetchResult ResultOf(const CTransfer& transfer)
         result.outcome = EFetchOutcome::Ok;
     }
     return result;
+}
+
+CTransfer FailedTransfer(const std::string& error)
+{
+    CTransfer transfer;
+    transfer.failure = EFetchOutcome::Failed;
+    transfer.error = error;
+    return transfer;
 }
 
 bool Logged(EFetchOutcome outcome)
@@ -281,7 +144,6 @@ class CPageSession::CWorker
 public:
     CWorker(std::string agent, const CPageSessionServices& services) : m_agent(std::move(agent)), m_services(services)
     {
-        InitCurlOnce();
     }
     ~CWorker() { Stop(); }
 
@@ -289,10 +151,10 @@ public:
     {
         std::size_t start = 0;
         std::string scheme = "http://";
-        if (StartsWithNoCase(url, "https://")) {
+        if (AsciiStartsWithNoCase(url, "https://")) {
             scheme = "https://";
             start = 8;
-        } else if (StartsWithNoCase(url, "http://")) {
+        } else if (AsciiStartsWithNoCase(url, "http://")) {
             start = 7;
         } else if (url.find("://") != std::string::npos) {
             m_origin.clear();
@@ -343,10 +205,17 @@ public:
             return false;
         }
         CTransfer transfer;
+        std::string loadProblem;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_transferEnded.wait(lock, [this] { return m_done.load(); });
             transfer = std::move(m_result);
+            loadProblem = std::move(m_loadProblem);
+            m_loadProblem.clear();
+        }
+        if (!loadProblem.empty()) {
+            // Said once in the log (the log is the caller's thread's), then every request fails with it.
+            m_services.log.Write(loadProblem + "\n");
         }
         m_pending = false;
         m_headers = std::move(transfer.headers);
@@ -421,8 +290,7 @@ private:
         m_pending = true;
         if (!send) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_result = CTransfer();
-            m_result.code = CURLE_URL_MALFORMAT;
+            m_result = FailedTransfer("URL using bad/illegal format or missing URL");
             m_done = true;
             return;
         }
@@ -460,9 +328,13 @@ private:
 
     void Run()
     {
-        CURL* curl = curl_easy_init();
-        if (curl) {
-            Configure(curl);
+        // The library comes with the first request, on this thread, so that loading it holds up no window.
+        std::string problem;
+        const std::unique_ptr<ITransfer> transfer = MakeTransfer(m_services, m_abort, &problem);
+        if (!transfer) {
+            problem = "the transfer library could not be loaded: " + problem;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_loadProblem = problem;
         }
         for (;;) {
             CJob job;
@@ -477,13 +349,13 @@ private:
                 m_busy = true;
             }
             const auto started = std::chrono::steady_clock::now();
-            CTransfer transfer;
-            if (curl) {
-                Perform(curl, job, transfer);
+            CTransfer result;
+            if (transfer) {
+                transfer->Perform(job.request, job.agent, result);
             } else {
-                transfer.code = CURLE_FAILED_INIT;
+                result = FailedTransfer(problem);
             }
-            if (job.failureFloor && Logged(ResultOf(transfer).outcome)) {
+            if (job.failureFloor && Logged(ResultOf(result).outcome)) {
                 // A failure is answered no sooner than a short time-out would be: a host that refuses at once
                 // would otherwise be asked again thousands of times a second, each time a line in the log.
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -494,7 +366,7 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 abandoned = m_abort;
                 m_busy = false;
-                m_result = std::move(transfer);
+                m_result = std::move(result);
                 m_done = true;
             }
             m_transferEnded.notify_all();
@@ -502,78 +374,6 @@ private:
                 m_services.waker.Wake();
             }
         }
-        if (curl) {
-            curl_easy_cleanup(curl);
-        }
-    }
-
-    void Perform(CURL* curl, const CJob& job, CTransfer& transfer)
-    {
-        const CFetchRequest& request = job.request;
-        curl_slist* headers = curl_slist_append(nullptr, ("Accept: " + HeaderValue(request.accept)).c_str());
-        if (!HeaderValue(request.ifNoneMatch).empty()) {
-            headers = curl_slist_append(headers, ("If-None-Match: " + HeaderValue(request.ifNoneMatch)).c_str());
-        }
-        if (!HeaderValue(request.ifModifiedSince).empty()) {
-            headers =
-                curl_slist_append(headers, ("If-Modified-Since: " + HeaderValue(request.ifModifiedSince)).c_str());
-        }
-        char error[CURL_ERROR_SIZE] = {};
-        transfer.maxBody = request.maxBodyBytes;
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, job.agent.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING,
-                         request.acceptCompressed ? "gzip, deflate" : static_cast<const char*>(nullptr));
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-        transfer.code = curl_easy_perform(curl);
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        transfer.status = status;
-        char* effective = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
-            transfer.effectiveUrl = effective;
-        }
-        transfer.error = error;
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        curl_slist_free_all(headers);
-    }
-
-    void Configure(CURL* curl)
-    {
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        // "//news_version.htm" must reach the server with both slashes.
-        curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-        curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-        if (!m_services.caFile.empty()) {
-            // Naming a file replaces the default bundle; the folder keeps the system's certificates trusted.
-            curl_easy_setopt(curl, CURLOPT_CAINFO, m_services.caFile.c_str());
-            curl_easy_setopt(curl, CURLOPT_CAPATH,
-                             m_services.caPath.empty() ? static_cast<const char*>(nullptr) : m_services.caPath.c_str());
-        }
-        if (!m_services.proxy.empty()) {
-            curl_easy_setopt(curl, CURLOPT_PROXY, m_services.proxy.c_str());
-            // An empty list: no_proxy from the environment no longer applies either.
-            curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
-        }
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::max(0L, m_services.connectTimeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(0L, m_services.lowSpeedTimeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, std::max(0L, m_services.transferTimeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_abort);
     }
 
     const std::string m_agent;
@@ -599,6 +399,7 @@ private:
     bool m_stop = false;
     std::atomic<bool> m_abort{false};
     CTransfer m_result;
+    std::string m_loadProblem; // until the caller has logged it
 
     std::thread m_thread;
 };
