@@ -196,6 +196,16 @@ TEST_F(PageSessionTest, ReadDropsCarriageReturnsAndCutsToTheBuffer)
     char small[16] = "ab";
     EXPECT_EQ(session.Read(small, sizeof small), 13);
     EXPECT_EQ(std::string(small), "abone\ntwo\n\nthre");
+
+    // NULs go too, and a read goes on where the last one stopped.
+    server.Serve("/nul", std::string("\r\0a\0\0b\r\ncd\r", 11));
+    ASSERT_TRUE(session.Fetch(Origin() + "/nul"));
+    char three[3] = {};
+    EXPECT_EQ(session.Read(three, sizeof three), 2);
+    EXPECT_EQ(std::string(three), "ab");
+    char rest[8] = {};
+    EXPECT_EQ(session.Read(rest, sizeof rest), 3);
+    EXPECT_EQ(std::string(rest), "\ncd");
 }
 
 TEST_F(PageSessionTest, BodyThatStallsIsAFailedFetch)

@@ -248,10 +248,21 @@ public:
         }
         std::size_t room = static_cast<std::size_t>(capacity) - 1 - used;
         std::size_t appended = 0;
-        for (; appended < room && m_readPos < m_body.size(); ++m_readPos) {
-            char c = m_body[m_readPos];
-            if (c != '\r' && c != '\0') {
-                buffer[used + appended++] = c;
+        // Runs between the dropped characters are copied whole: a page is read at every visit.
+        while (appended < room && m_readPos < m_body.size()) {
+            const char* from = m_body.data() + m_readPos;
+            const std::size_t left = std::min(room - appended, m_body.size() - m_readPos);
+            std::size_t run = left;
+            for (const char dropped : {'\r', '\0'}) {
+                if (const void* at = std::memchr(from, dropped, run)) {
+                    run = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+                }
+            }
+            std::memcpy(buffer + used + appended, from, run);
+            appended += run;
+            m_readPos += run;
+            if (run < left) {
+                ++m_readPos;
             }
         }
         buffer[used + appended] = '\0';
