@@ -207,7 +207,7 @@ TEST(DbConnection, KeptStatementsFailAsAnyOtherAndAreMadeAfreshAfterAFailureOrAR
     ASSERT_TRUE(f.primary.Execute("INSERT INTO Later (Security) VALUES ('IBM')"));
     EXPECT_EQ(readAll(), std::vector<std::string>{"IBM"});
     ASSERT_TRUE(f.primary.ExecutePrepared("INSERT INTO Later (Security) VALUES (?)", {"MSFT"}));
-    EXPECT_EQ(f.primary.ChangedRows(), 1);
+    EXPECT_EQ(f.primary.RowsAffected(), 1);
     EXPECT_EQ(readAll(), (std::vector<std::string>{"IBM", "MSFT"}));
 
     // A reconnect lets every kept handle go with the old connection.

@@ -188,6 +188,82 @@ TEST(HeadlineStore, AnItemAnotherCopyStoredFirstIsSeenAndNoFailure)
     }
 }
 
+TEST(HeadlineStore, AFailedItemMidPageUndoesOnlyItselfAndThoseBeforeItAreCommittedAndFound)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(RefuseInserts(f.primary, "NEWS", "url", "http://n/2"));
+    CHeadlineStore store(f.db);
+    auto entry = [](int i) {
+        return CHeadlineStore::MakeEntry("IBM",
+                                         Item("Quarter story " + std::to_string(i), "http://n/" + std::to_string(i)),
+                                         "Quote page", ESeenRule::QuotePage);
+    };
+    store.BeginPage();
+    std::vector<bool> ran;
+    std::vector<bool> inserted;
+    for (int i = 1; i <= 3; ++i) {
+        const CStoreOutcome outcome = store.Store(entry(i), true, 1797600000 + i);
+        ran.push_back(outcome.ran);
+        inserted.push_back(outcome.inserted);
+    }
+    // The page's first item again: there already, inside the same transaction.
+    const CStoreOutcome again = store.Store(entry(1), true, 1797600009);
+    EXPECT_TRUE(again);
+    EXPECT_FALSE(again.inserted);
+    ASSERT_TRUE(store.CommitPage());
+    EXPECT_EQ(ran, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(inserted, (std::vector<bool>{true, false, true}));
+
+    // The other connection sees only what was committed.
+    CHistoryReader reader(f.db);
+    const std::vector<CHistoryEntry> rows = reader.ShownSince(IsoUtc(0));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].headline, "Quarter story 1");
+    EXPECT_EQ(rows[1].headline, "Quarter story 3");
+    EXPECT_EQ(f.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Secondary}), 2);
+    CHistoryFilter words;
+    words.query = "quarter story";
+    EXPECT_EQ(reader.Count(words), 2);
+    words.query = "story 3";
+    EXPECT_EQ(reader.Count(words), 1);
+    EXPECT_EQ(f.LogCount("refused"), 1);
+}
+
+TEST(HeadlineStore, ItsWritesAreCompiledOncePerConnection)
+{
+    CCoreFixture f;
+    if (OnPostgres()) {
+        GTEST_SKIP() << "the SQLite driver's own statements";
+    }
+    CHeadlineStore store(f.db);
+    for (int page = 0; page < 2; ++page) {
+        store.BeginPage();
+        for (int i = 0; i < 3; ++i) {
+            const std::string n = std::to_string(page * 3 + i);
+            ASSERT_TRUE(store.Store(CHeadlineStore::MakeEntry("IBM", Item("Story " + n, "http://n/" + n), "Quote page",
+                                                              ESeenRule::QuotePage),
+                                    true, 1797600000));
+        }
+        ASSERT_TRUE(store.CommitPage());
+    }
+    // SQLite lists the statements the connection holds compiled, with how often each ran (counted by SQLite, which
+    // may count a run the driver ends twice).
+    auto runs = [&](const std::string& pattern) {
+        std::vector<int> counts;
+        for (const std::string& run :
+             f.db.ReadTexts({"SELECT run FROM sqlite_stmt WHERE sql LIKE ?", EConnection::Primary}, {pattern}, 1, 16)) {
+            counts.push_back(std::stoi(run));
+        }
+        return counts;
+    };
+    const std::vector<int> news = runs("%INSERT INTO NEWS%");
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_GE(news[0], 6);
+    const std::vector<int> history = runs("%INSERT INTO History%");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_GE(history[0], 2);
+}
+
 TEST(HeadlineStore, TextHashIsTheStartOfSha256)
 {
     EXPECT_EQ(TextHash64(""), "e3b0c44298fc1c14");

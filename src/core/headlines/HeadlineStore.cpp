@@ -68,9 +68,8 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
                            {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash})
             : m_db.Execute(Sql::kNewsStoreFeed, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId,
                                                  entry.textHash, entry.symbol, entry.item.itemId, entry.textHash});
-    CDbConnection& connection = m_db.On(Sql::kNewsStore);
     // A driver that cannot count rows (-1) is taken at its word that the row went in.
-    outcome.inserted = outcome.ran && connection.ChangedRows() != 0;
+    outcome.inserted = outcome.ran && m_db.On(Sql::kNewsStore).WriteChanges() != 0;
     if (!outcome.inserted) {
         return outcome;
     }

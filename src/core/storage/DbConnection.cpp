@@ -227,15 +227,6 @@ bool CDbConnection::Probe(const std::string& text)
     return Run(text, {}, false, false);
 }
 
-std::int64_t CDbConnection::ChangedRows() const
-{
-    SQLLEN rows = -1;
-    if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLRowCount(m_stmt, &rows))) {
-        return -1;
-    }
-    return rows;
-}
-
 bool CDbConnection::UsePrepared(const std::string& text)
 {
     auto kept = m_prepared.find(text);
@@ -317,6 +308,19 @@ std::int64_t CDbConnection::RowsAffected() const
     if (m_stmt == SQL_NULL_HSTMT || !Succeeded(SQLRowCount(m_stmt, &rows))) {
         return -1;
     }
+    return rows;
+}
+
+std::int64_t CDbConnection::WriteChanges()
+{
+    if (m_onServer) {
+        return RowsAffected();
+    }
+    std::int32_t rows = -1;
+    if (!Run("SELECT changes()", {}, false, true) || !BindLong(1, &rows) || !Fetch()) {
+        rows = -1;
+    }
+    EndRead();
     return rows;
 }
 

@@ -84,8 +84,6 @@ public:
     // first run and kept until the connection closes, so a statement run for every headline is not parsed each
     // time. A failed run fails as Execute's does and lets the handle go, so the next run prepares it afresh.
     bool ExecutePrepared(const std::string& text, const CDbParams& params = {});
-    // Rows the last INSERT, UPDATE or DELETE changed; -1 when the driver cannot tell.
-    std::int64_t ChangedRows() const;
     // Runs a statement whose failure is an answer, not an error (does this table exist?): nothing is logged.
     bool Probe(const std::string& text);
     // The buffer is cut to capacity - 1 characters and stays untouched for NULL values and missing rows.
@@ -111,6 +109,9 @@ public:
     EDbFault LastFault() const { return m_lastFault; }
     // The rows the last INSERT, UPDATE or DELETE changed (an upsert's claim won or lost); -1 when unknown.
     std::int64_t RowsAffected() const;
+    // The same for a write that begins with a WITH clause, which the SQLite driver counts as a query: on a file
+    // SQLite's own count is read, which replaces the current statement.
+    std::int64_t WriteChanges();
     // Counts the failed Execute calls, so a transaction knows whether a statement inside it failed.
     std::uint64_t FailureCount() const { return m_failures; }
 

@@ -117,12 +117,15 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
 bool AddHistoryRows(CDbConnection& connection, const std::vector<CHistoryEntry>& entries)
 {
     // The full-text index writes out what it holds at the end of every statement, so a page's rows go in one
-    // statement: a third of the time of one statement each.
-    constexpr std::size_t kRowsPerStatement = 64;
+    // statement: a third of the time of one statement each. Each row count is a text of its own, kept compiled per
+    // connection (see Sql::kKeptWrite) at about 2 kB a row, so counts stop at 16, which a quote page's new
+    // headlines rarely pass.
+    constexpr std::size_t kRowsPerStatement = 16;
     bool written = true;
     for (std::size_t first = 0; first < entries.size(); first += kRowsPerStatement) {
         const std::size_t end = std::min(entries.size(), first + kRowsPerStatement);
-        std::string text = "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
+        std::string text = std::string(Sql::kKeptWrite) +
+                           "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
                            "FirstSeenUtc, Shown, Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES ";
         CDbParams params;
         for (std::size_t i = first; i < end; ++i) {

@@ -51,14 +51,22 @@ constexpr CStatement kNewsSeenText{"SELECT symbol FROM NEWS WHERE symbol = ? AND
 // leave one row and neither fails: the unique (symbol, news, url) index decides for both kinds, and a feed item
 // also by its seen rule. An empty item id, or a feed item's empty link, is stored as NULL so that it matches
 // nothing.
+// A write run for every headline begins with kKeptWrite: the SQLite ODBC driver keeps the compiled form only of a
+// statement it takes for a query (one beginning with SELECT, PRAGMA or WITH) and compiles any other again at every
+// run, a quarter of the time of storing a headline. It counts no changed rows for such a statement (see
+// CDbConnection::WriteChanges). Both databases take a WITH clause before an INSERT.
+#define TALLYVANE_KEPT_WRITE "WITH kept AS (SELECT 1) "
+constexpr const char* kKeptWrite = TALLYVANE_KEPT_WRITE;
 constexpr CStatement kNewsStore{
-    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULLIF(?, ''), "
-    "?) ON CONFLICT DO NOTHING",
+    TALLYVANE_KEPT_WRITE "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULLIF(?, ''), ?) "
+                         "ON CONFLICT DO NOTHING",
     EConnection::Primary};
 constexpr CStatement kNewsStoreFeed{
-    "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) SELECT ?, ?, NULLIF(?, ''), NULLIF(?, ''), ? WHERE NOT "
-    "EXISTS (SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? OR TextHash = ?)) ON CONFLICT DO NOTHING",
+    TALLYVANE_KEPT_WRITE "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) SELECT ?, ?, NULLIF(?, ''), "
+                         "NULLIF(?, ''), ? WHERE NOT EXISTS (SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? "
+                         "OR TextHash = ?)) ON CONFLICT DO NOTHING",
     EConnection::Primary};
+#undef TALLYVANE_KEPT_WRITE
 constexpr CStatement kNewsDeleteAll{"DELETE FROM NEWS", EConnection::Primary};
 
 // FeedState: a feed address's ETag and Last-Modified, for the next conditional request.
