@@ -3,7 +3,8 @@
 //   latency     event-loop delay while the headline job runs and headlines arrive, p99 and max
 //               (goal: p99 under 10 ms, max under 25 ms)
 //   pages       quote pages handled per second by the headline job in its steady round, against
-//               `wrk -t1 -c1` on the same page (goal: at least 0.5) and a plain keep-alive client; and its
+//               `wrk -t1 -c1` on the same page (goal: at least 0.5), a plain keep-alive client and the program's page
+//               session alone (the job's ceiling: the transfer with nothing else on the window thread); and its
 //               first round, where every headline is new, against the steady round (goal: at least 0.5)
 //   memory      start-up to a visible window and the resident set before the first article, against a
 //               minimal program (bench_MinimalWindow: a QMainWindow, Qt Widgets only) started the same way
@@ -20,17 +21,23 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <httplib.h>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "FinanceSite.h"
 #include "ProgramRun.h"
+#include "core/log/LogFile.h"
+#include "core/ports/IClock.h"
+#include "core/ports/IWaker.h"
 #include "core/storage/TableOps.h"
+#include "core/web/PageSession.h"
 #include "gui/mainwnd/MainFrame.h"
 
 namespace {
@@ -175,6 +182,46 @@ double WrkRate(int port, const std::string& path)
     return match.hasMatch() ? match.captured(1).toDouble() : 0;
 }
 
+// Pages per second of the program's own page session alone, one request after another on the same pages as the
+// plain client, each end waited for as the program waits: the most the headline job could reach.
+double SessionRate(const CTempDir& dir, const std::string& host, const std::vector<std::string>& symbols)
+{
+    struct CWaker final : IWaker
+    {
+        std::mutex mutex;
+        std::condition_variable woken;
+        bool wake = false;
+        void Wake() override
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                wake = true;
+            }
+            woken.notify_one();
+        }
+    } waker;
+    CLogFile log(dir.File("session-log.txt"));
+    CSystemClock clock;
+    CPageSession session("Technology Sector Thread", {log, waker, clock});
+    session.Connect("http://" + host);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int fetched = 0;
+    while (elapsed.elapsed() < 5000) {
+        for (const std::string& symbol : symbols) {
+            CFetchRequest request;
+            request.url = "http://" + host + "/q?s=" + symbol + "&d=t";
+            session.BeginFetch(request);
+            std::unique_lock<std::mutex> lock(waker.mutex);
+            waker.woken.wait(lock, [&] { return waker.wake || session.FetchFinished(); });
+            waker.wake = false;
+            lock.unlock();
+            fetched += session.EndFetch() ? 1 : 0;
+        }
+    }
+    return fetched * 1000.0 / elapsed.elapsed();
+}
+
 void Pages()
 {
     CFinanceSite site({5, 3000, 1, true});
@@ -204,6 +251,8 @@ void Pages()
         }
     }
     double plainRate = fetched * 1000.0 / clock.elapsed();
+    CTempDir sessionDir;
+    const double sessionRate = SessionRate(sessionDir, site.Host(), symbols);
 
     // The program: the first round stores every headline; after it each page ends at its first headline.
     CBenchProgram program(&site);
@@ -222,6 +271,8 @@ void Pages()
                 "(goal >= 0.5); plain client %.0f pages/s, ratio %.2f\n",
                 programRate, busy * 100.0, wrkRate, wrkRate ? programRate / wrkRate : 0.0, plainRate,
                 programRate / plainRate);
+    std::printf("page session alone: %.0f pages/s, %.2f of wrk, the job %.2f of it\n", sessionRate,
+                wrkRate ? sessionRate / wrkRate : 0.0, sessionRate ? programRate / sessionRate : 0.0);
     std::printf("first round: %zu securities, every headline new, %.0f pages/s against the steady %.0f, ratio %.2f "
                 "(goal >= 0.5)\n",
                 symbols.size(), firstRate, programRate, programRate ? firstRate / programRate : 0.0);
