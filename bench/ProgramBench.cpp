@@ -39,6 +39,7 @@
 #include "core/storage/TableOps.h"
 #include "core/web/PageSession.h"
 #include "gui/mainwnd/MainFrame.h"
+#include "gui/platform/FontsAhead.h"
 
 namespace {
 double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
@@ -386,7 +387,9 @@ void Memory()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    CFontsAhead fonts; // as the program's main does
     QApplication application(argc, argv);
+    fonts.Ready();
     std::vector<std::string> modes(argv + 1, argv + argc);
     if (modes.size() == 2 && modes[0] == "memory-program") {
         return MemoryOfProgram(modes[1]);

@@ -11,6 +11,7 @@
 #include "gui/app/ZellickApp.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
 #include "gui/mainwnd/MainFrame.h"
+#include "gui/platform/FontsAhead.h"
 #include "gui/platform/QtProfile.h"
 
 namespace {
@@ -49,7 +50,9 @@ int main(int argc, char** argv)
         return commandLine.RunAction(out, err);
     }
 
+    CFontsAhead fonts;
     QApplication application(argc, argv);
+    fonts.Ready();
     QGuiApplication::setDesktopFileName(TALLYVANE_APP_ID);
     QApplication::setWindowIcon(QIcon(":/res/icon122.png"));
 
