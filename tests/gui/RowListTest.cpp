@@ -1,14 +1,17 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "GuiFixture.h"
 #include "GuiTestSupport.h"
 #include "core/headlines/NewsValue.h"
 #include "gui/views/RowDelegate.h"
 #include "gui/views/RowListView.h"
+#include "gui/views/ShapedLine.h"
 
 namespace {
 QColor Highlight()
@@ -77,6 +80,8 @@ class RowListTest : public QObject
 private slots:
     void shortenText_data();
     void shortenText();
+    void aShapedLineDrawsAsDrawText_data();
+    void aShapedLineDrawsAsDrawText();
     void rowsAreShadedAndTheSelectionReachesTheWindowEdge();
     void theTextBackgroundColourFillsTheOddRows();
     void aNewSelectionRepaintsBothRowsToTheEdgeWithAFocusFrame();
@@ -134,6 +139,88 @@ void RowListTest::shortenText()
         width = metrics.horizontalAdvance(head) + margin + metrics.horizontalAdvance("...") + extra;
     }
     QCOMPARE(ShortenText(text, width, margin, metrics), expected);
+}
+
+void RowListTest::aShapedLineDrawsAsDrawText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("direction"); // the painter's: a widget's is left to right, an image's automatic
+
+    const struct
+    {
+        const char* name;
+        QString text;
+    } texts[] = {
+        {"plain", "IBM beats estimates, shares rise"},
+        {"accents and quotes", QString::fromUtf8("Caf\u00e9 \u20ac \u201cquoted\u201d \u2014 na\u00efve")},
+        {"ligatures and kerning", "Office efficiency: AVAWAY ffi fl"},
+        {"right to left inside",
+         QString::fromUtf8("Shares \u05e9\u05dc\u05d5\u05dd up \u0645\u0631\u062d\u0628\u0627")},
+        {"combining marks", QString::fromUtf8("e\u0301 a\u0308 n\u0303")},
+        {"other scripts",
+         QString::fromUtf8("\u65e5\u672c \u0420\u043e\u0441\u0441\u0438\u044f \u0395\u03bb\u03bb\u03ac\u03b4\u03b1")},
+        {"spaces round it", "  9:30AM  "},
+        {"a tab and a line break", "one\ttwo\nthree"},
+        {"one character", "W"},
+    };
+    const struct
+    {
+        const char* name;
+        int alignment;
+    } alignments[] = {{"left", Qt::AlignLeft}, {"centred", Qt::AlignHCenter}, {"right", Qt::AlignRight}};
+    for (const auto& text : texts) {
+        for (const auto& alignment : alignments) {
+            for (qreal scale : {1.0, 1.5, 2.0}) {
+                // An odd and an even width, so a centred text also falls between pixels.
+                for (int width : {77, 250}) {
+                    for (int direction : {int(Qt::LeftToRight), int(Qt::LayoutDirectionAuto)}) {
+                        QTest::addRow("%s, %s, %d px, %g times, direction %d", text.name, alignment.name, width, scale,
+                                      direction)
+                            << text.text << alignment.alignment << width << scale << direction;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void RowListTest::aShapedLineDrawsAsDrawText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QFETCH(int, width);
+    QFETCH(qreal, scale);
+    QFETCH(int, direction);
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    auto drawn = [&](auto draw) {
+        QImage image(QSize(320, 120) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(QColor(232, 232, 232));
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.setLayoutDirection(Qt::LayoutDirection(direction));
+        // Whole pixels from the edges, as list cells are; one partly outside.
+        for (QPoint at : {QPoint(6, 3), QPoint(31, 40), QPoint(-9, 80)}) {
+            draw(painter, QRect(at, QSize(width, 17)));
+        }
+        return image;
+    };
+    const int flags = Qt::TextSingleLine | Qt::TextDontClip | Qt::AlignVCenter | alignment;
+    const QImage expected = drawn([&](QPainter& painter, QRect rect) { painter.drawText(rect, flags, text); });
+    std::optional<CShapedLine> line;
+    const QImage shaped = drawn([&](QPainter& painter, QRect rect) {
+        if (!line) {
+            line.emplace(text, painter.font(), painter.layoutDirection(), rect.size(), Qt::Alignment(alignment));
+        }
+        line->Draw(painter, rect.topLeft());
+    });
+    QVERIFY(expected != drawn([](QPainter&, QRect) {}) || text.trimmed().isEmpty());
+    QCOMPARE(shaped, expected);
 }
 
 void RowListTest::rowsAreShadedAndTheSelectionReachesTheWindowEdge()

@@ -9,7 +9,7 @@
 
 namespace {
 const QString kEllipsis = QStringLiteral("...");
-constexpr qsizetype kShortenedKept = 4096; // far more cells than a screen shows
+constexpr qsizetype kCellsKept = 1024; // far more cells than a screen shows
 
 QColor Highlight()
 {
@@ -59,17 +59,27 @@ QString ShortenText(const QString& text, int width, int margin, const QFontMetri
 
 CRowDelegate::CRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-QString CRowDelegate::Shortened(const QString& text, int width, int margin, const QFontMetrics& metrics) const
+const CShapedLine& CRowDelegate::Cell(QPainter& painter, const CCellKey& key, const QRect& textRect,
+                                      const QFontMetrics& metrics) const
 {
-    if (!m_shortenedMetrics || !(*m_shortenedMetrics == metrics) || m_shortened.size() >= kShortenedKept) {
-        m_shortened.clear();
-        m_shortenedMetrics = metrics;
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    if (!m_cellMetrics || !(*m_cellMetrics == metrics) || m_cellDpi != dpi || m_cellFont != painter.font() ||
+        m_cells.size() >= kCellsKept) {
+        m_cells.clear();
+        m_cellMetrics = metrics;
+        m_cellDpi = dpi;
+        m_cellFont = painter.font();
     }
-    CShortened& entry = m_shortened[text];
-    if (entry.shown.isNull() || entry.width != width || entry.margin != margin) {
-        entry = {width, margin, ShortenText(text, width, margin, metrics)};
+    auto it = m_cells.find(key);
+    if (it == m_cells.end()) {
+        const int width = key.first ? key.cell.width() - kLabelLeft : key.cell.width();
+        const QString shown = ShortenText(key.text, width, key.first ? kLabelMargin : kColumnMargin, metrics);
+        // A shortened text starts at the left, whatever the column's alignment.
+        const Qt::Alignment align =
+            key.first || shown.size() != key.text.size() ? Qt::AlignLeft : Qt::Alignment(key.alignment);
+        it = m_cells.insert(key, CShapedLine(shown, painter.font(), painter.layoutDirection(), textRect.size(), align));
     }
-    return entry.shown;
+    return *it;
 }
 
 QColor CRowDelegate::TextBackground() const
@@ -123,20 +133,13 @@ void CRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     if (!text.isEmpty()) {
         painter->setFont(option.font);
         painter->setPen(selected ? HighlightedText() : option.palette.color(QPalette::Text));
-        const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::TextDontClip;
-        if (first) {
-            const QString shown = Shortened(text, fill.width(), kLabelMargin, option.fontMetrics);
-            painter->drawText(fill.adjusted(2, 0, -2, 0), flags | Qt::AlignLeft, shown);
-        } else {
-            const QString shown = Shortened(text, cell.width(), kColumnMargin, option.fontMetrics);
-            Qt::Alignment align = Qt::AlignLeft;
-            if (shown.size() == text.size()) {
-                const QVariant column =
-                    index.model()->headerData(index.column(), Qt::Horizontal, Qt::TextAlignmentRole);
-                align = Qt::Alignment(column.toInt()) & Qt::AlignHorizontal_Mask;
-            }
-            painter->drawText(cell.adjusted(6, 0, -6, 0), flags | int(align), shown);
+        CCellKey key{text, cell.size(), first, 0};
+        if (!first) {
+            const QVariant column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::TextAlignmentRole);
+            key.alignment = column.toInt() & Qt::AlignHorizontal_Mask;
         }
+        const QRect textRect = first ? fill.adjusted(2, 0, -2, 0) : cell.adjusted(6, 0, -6, 0);
+        Cell(*painter, key, textRect, option.fontMetrics).Draw(*painter, textRect.topLeft());
     }
     painter->restore();
 }

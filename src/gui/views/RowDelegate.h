@@ -6,6 +6,8 @@
 #include <QStyledItemDelegate>
 #include <optional>
 
+#include "gui/views/ShapedLine.h"
+
 // The text for a column width with a margin: unchanged when it fits, else the longest head of it that fits
 // with "..." after it; never shorter than the first character and "...".
 QString ShortenText(const QString& text, int width, int margin, const QFontMetrics& metrics);
@@ -41,19 +43,31 @@ public:
     QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override { return nullptr; }
 
 private:
-    struct CShortened
+    struct CCellKey
     {
-        int width = 0;
-        int margin = 0;
-        QString shown;
+        QString text;
+        QSize cell;
+        bool first = false;
+        int alignment = 0; // the column's
+        bool operator==(const CCellKey& other) const
+        {
+            return text == other.text && cell == other.cell && first == other.first && alignment == other.alignment;
+        }
+        friend size_t qHash(const CCellKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.cell.width(), key.cell.height(), key.first, key.alignment);
+        }
     };
 
-    // ShortenText measures the text again and again; a list repainted for every new row would spend its time
-    // there, so each text keeps what it last became.
-    QString Shortened(const QString& text, int width, int margin, const QFontMetrics& metrics) const;
+    // A list repainted for every new row would spend its time measuring texts to shorten them and shaping
+    // them, so each cell's text keeps what it became, for the font it was drawn in.
+    const CShapedLine& Cell(QPainter& painter, const CCellKey& key, const QRect& textRect,
+                            const QFontMetrics& metrics) const;
 
     QColor m_textBackground; // invalid: the palette's
     bool m_shading = true;
-    mutable std::optional<QFontMetrics> m_shortenedMetrics;
-    mutable QHash<QString, CShortened> m_shortened;
+    mutable std::optional<QFontMetrics> m_cellMetrics;
+    mutable QFont m_cellFont;
+    mutable int m_cellDpi = 0;
+    mutable QHash<CCellKey, CShapedLine> m_cells;
 };
