@@ -67,6 +67,26 @@ private:
     int m_count = 0;
 };
 
+// Keeps the region of every paint of what it watches.
+class CPaintRecorder final : public QObject
+{
+public:
+    const QRegion& Painted() const { return m_painted; }
+    void Clear() { m_painted = QRegion(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            m_painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+
+private:
+    QRegion m_painted;
+};
+
 CListRow Row(const std::string& symbol, const std::string& headline, const std::string& time = "",
              const std::string& source = "", int image = 1)
 {
@@ -99,6 +119,8 @@ private slots:
     void mainListGoesToTheViewInitialisedLastAndBackWhenItCloses();
     void aNarrowedColumnShortensItsTextsAgain();
     void rowsFasterThanTheScreenAreRepaintedTogether();
+    void appendedRowsRepaintOnlyWhereTheyAre_data();
+    void appendedRowsRepaintOnlyWhereTheyAre();
     void screenshot();
 };
 
@@ -588,6 +610,59 @@ void RowListTest::rowsFasterThanTheScreenAreRepaintedTogether()
     };
     QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
     QCOMPARE(view.model()->index(4, 0).data().toString(), QString("S199"));
+}
+
+void RowListTest::appendedRowsRepaintOnlyWhereTheyAre_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("appended");
+    QTest::newRow("below the rows shown") << 40 << 20;
+    QTest::newRow("into the empty part") << 3 << 2;
+    QTest::newRow("one by one into the empty part") << 3 << 1;
+}
+
+void RowListTest::appendedRowsRepaintOnlyWhereTheyAre()
+{
+    QFETCH(int, before);
+    QFETCH(int, appended);
+    CGuiFixture f;
+    CRowListView view(f.services);
+    for (int i = 0; i < before; ++i) {
+        view.Model().AppendRow(Row("S" + std::to_string(i), "headline " + std::to_string(i)));
+    }
+    Rendered(view);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto onScreen = [&] {
+        const QPoint origin = view.viewport()->mapTo(&view, QPoint(0, 0));
+        return view.screen()->grabWindow(view.winId()).toImage().copy(QRect(origin, view.viewport()->size()));
+    };
+    QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
+    const int top = view.rowViewportPosition(before - 1) + view.rowHeight(before - 1);
+    const QImage above = onScreen().copy(0, 0, view.viewport()->width(), qMin(top, view.viewport()->height()));
+    // Grabbing the list paints it too: the paints are watched only between grabs.
+    CPaintRecorder paints;
+    view.viewport()->installEventFilter(&paints);
+    for (int i = 0; i < appended; ++i) {
+        view.Model().AppendRow(Row("N" + std::to_string(i), "new headline " + std::to_string(i)));
+        QCoreApplication::processEvents();
+    }
+    // A pixel's repaint shows that the repaints asked for before it were done, or are held for a later one.
+    const QRect probe(0, 0, 1, 1);
+    view.viewport()->update(probe);
+    QTRY_VERIFY(paints.Painted().contains(probe.topLeft()));
+    const QRegion newRows(QRect(0, top, view.viewport()->width(), view.viewport()->height() - top));
+    if (!newRows.isEmpty()) {
+        QTRY_VERIFY(paints.Painted().intersects(newRows));
+    }
+    view.viewport()->removeEventFilter(&paints);
+    QVERIFY2((paints.Painted() - newRows - probe).isEmpty(),
+             qPrintable(QString("repainted %1 rows of %2")
+                            .arg(paints.Painted().boundingRect().height() / view.rowHeight(0))
+                            .arg(view.viewport()->height() / view.rowHeight(0))));
+    QCOMPARE(view.model()->rowCount(), before + appended);
+    QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
+    QCOMPARE(onScreen().copy(above.rect()), above);
 }
 
 void RowListTest::screenshot()

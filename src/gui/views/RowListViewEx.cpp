@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "gui/platform/TextCodec.h"
 #include "gui/views/MarkerImages.h"
@@ -13,6 +15,8 @@
 
 namespace {
 constexpr int kListPointSize = 8;
+constexpr qint64 kLatestRepaintMs = 100;
+constexpr qint64 kPaintShare = 5; // painting takes at most one part in this many of the time
 } // namespace
 
 void SetUpReportTable(QTableView& view, const std::vector<CListColumn>& columns)
@@ -89,26 +93,83 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     setSortingEnabled(false);
     SetUpReportTable(*this, m_model->Columns());
     m_refresh.setSingleShot(true);
-    connect(&m_refresh, &QTimer::timeout, this, [this] { viewport()->setUpdatesEnabled(true); });
-    connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeInserted, this, &CRowListViewEx::HoldRepaintsToRefresh);
-    connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, &CRowListViewEx::HoldRepaintsToRefresh);
-    connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, &CRowListViewEx::HoldRepaintsToRefresh);
+    connect(&m_refresh, &QTimer::timeout, this, &CRowListViewEx::ShowHeldRows);
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        m_onlyAppended = m_onlyAppended && last == m_model->RowCount() - 1 && first >= m_laidOutRows;
+    });
+    const auto moved = [this] { m_onlyAppended = false; };
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, moved);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, this, moved);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, moved);
+    connect(m_model.get(), &QAbstractItemModel::columnsInserted, this, moved);
+    connect(m_model.get(), &QAbstractItemModel::columnsRemoved, this, moved);
 }
 
-void CRowListViewEx::HoldRepaintsToRefresh()
+int CRowListViewEx::RepaintWait() const
 {
-    if (m_refresh.isActive() || !isVisible() || !m_sincePaint.isValid()) {
-        return;
+    if (!isVisible() || !m_sincePaint.isValid()) {
+        return 0;
     }
     const qreal hertz = screen() ? screen()->refreshRate() : 60.0;
     const qint64 frameMs = static_cast<qint64>(std::ceil(1000.0 / qBound<qreal>(24.0, hertz, 240.0)));
-    const qint64 since = m_sincePaint.elapsed();
-    if (since >= frameMs) {
+    const qint64 budgetMs = m_paintNs * kPaintShare / 1000000;
+    const qint64 gapMs = qMin(kLatestRepaintMs, qMax(frameMs, budgetMs));
+    return static_cast<int>(qMax<qint64>(0, gapMs - m_sincePaint.elapsed()));
+}
+
+void CRowListViewEx::RepaintRows(const QRegion& region)
+{
+    const int wait = RepaintWait();
+    if (wait == 0 && !m_refresh.isActive()) {
+        viewport()->update(region);
         return;
     }
-    // The rows only: updates asked for meanwhile are dropped; enabling them again repaints them all once.
+    m_held += region;
+    if (!m_refresh.isActive()) {
+        m_refresh.start(wait);
+    }
+}
+
+void CRowListViewEx::ShowHeldRows()
+{
+    const QRegion held = std::exchange(m_held, QRegion());
+    if (!viewport()->updatesEnabled()) {
+        viewport()->setUpdatesEnabled(true); // repaints it all
+    } else {
+        viewport()->update(held);
+    }
+}
+
+void CRowListViewEx::doItemsLayout()
+{
+    const int rows = m_model->RowCount();
+    const bool appended = m_onlyAppended && m_laidOutRows >= 0 && rows > m_laidOutRows && isVisible();
+    const int laidOut = std::exchange(m_laidOutRows, rows);
+    m_onlyAppended = true;
+    if (appended) {
+        // The rows above stay where they are: only the new ones and the scroll bar change.
+        const int scrolled = verticalScrollBar()->value();
+        const int top = rowViewportPosition(laidOut);
+        updateGeometries();
+        if (verticalScrollBar()->value() == scrolled) {
+            if (top < viewport()->height()) {
+                RepaintRows(QRect(0, top, viewport()->width(), viewport()->height() - top));
+            }
+            return;
+        }
+    }
+    const int wait = RepaintWait();
+    if (wait == 0 && !m_refresh.isActive()) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    // The layout's repaint of the whole list is dropped meanwhile; enabling updates again repaints it all once.
     viewport()->setUpdatesEnabled(false);
-    m_refresh.start(static_cast<int>(frameMs - since));
+    QTableView::doItemsLayout();
+    if (!m_refresh.isActive()) {
+        m_refresh.start(wait);
+    }
 }
 
 CRowListViewEx::~CRowListViewEx()
@@ -161,6 +222,12 @@ QRect CRowListViewEx::RowRect(int row) const
 void CRowListViewEx::paintEvent(QPaintEvent* event)
 {
     m_sincePaint.start();
+    PaintRows(event);
+    m_paintNs = m_sincePaint.nsecsElapsed();
+}
+
+void CRowListViewEx::PaintRows(QPaintEvent* event)
+{
     QTableView::paintEvent(event);
     const int rows = m_model->RowCount();
     if (rows == 0) {

@@ -37,6 +37,9 @@ public:
     // The selected rows as the clipboard takes them: one line each, the cells tab-separated (see RowsText).
     QString SelectedRowsText() const;
 
+    // Rows only appended since the last layout repaint only where they are; anything else repaints the list.
+    void doItemsLayout() override;
+
 protected:
     // Whether a press goes on to the list's own handling (which selects); a press that does not is dropped,
     // and the move and release that follow it with it.
@@ -56,13 +59,22 @@ protected:
 private:
     // The row from the left of its label to the right edge of the viewport, in viewport coordinates.
     QRect RowRect(int row) const;
-    // Rows come and go faster than a screen refreshes, and every change repaints the whole list: a change
-    // within one refresh of the last repaint holds the repaints until the next refresh, which shows them all.
-    void HoldRepaintsToRefresh();
+    void PaintRows(QPaintEvent* event);
+    // Rows come and go faster than a screen refreshes, and a change that moves the rows repaints the whole list:
+    // the rows are repainted at most once a screen refresh, and no sooner after the last repaint than keeps
+    // painting to about a fifth of the time, but always within kLatestRepaintMs of a change.
+    int RepaintWait() const;
+    // Repaints the rows' region, or holds it until the wait is over.
+    void RepaintRows(const QRegion& region);
+    void ShowHeldRows();
 
     std::unique_ptr<CHeadlineListModel> m_model;
     CRowDelegate* m_delegate;
     bool m_pressReached = true;
-    QElapsedTimer m_sincePaint;
+    QElapsedTimer m_sincePaint; // from the start of the last paint
+    qint64 m_paintNs = 0;       // how long it took
     QTimer m_refresh;
+    QRegion m_held;
+    int m_laidOutRows = -1;     // the rows at the last layout; -1 before the first
+    bool m_onlyAppended = true; // since then
 };
