@@ -6,11 +6,11 @@
 //               `wrk -t1 -c1` on the same page (goal: at least 0.5), a plain keep-alive client and the program's page
 //               session alone (the job's ceiling: the transfer with nothing else on the window thread); and its
 //               first round, where every headline is new, against the steady round (goal: at least 0.5)
-//   memory      start-up to a visible window and the resident set before the first article, against a
-//               minimal program (bench_MinimalWindow: a QMainWindow, Qt Widgets only) started the same way
-//               (goals: under 2 times each); then the resident set with a directory gathered, the three
-//               directory windows open and the job running (goal: under 2.5 times), the site in a process of
-//               its own so that only the program is weighed
+//   memory      start-up to a visible window and the resident set before the first article of the program
+//               (bench_ProgramChild: the program's libraries only), against a minimal program (bench_MinimalWindow:
+//               a QMainWindow, Qt Widgets only) started the same way (goals: under 2 times each); then the resident set
+//               with a directory gathered, the three directory windows open and the job running (goal: under 2.5
+//               times), the site in a process of its own so that only the program is weighed
 // Run under a display (scripts/bench.sh uses Xvfb) for figures worth quoting.
 // Usage: bench_ProgramBench [idle|latency|pages|memory]...   (no argument: all four)
 
@@ -19,27 +19,24 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <httplib.h>
 #include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchProgram.h"
 #include "FinanceSite.h"
-#include "ProgramRun.h"
 #include "core/log/LogFile.h"
 #include "core/ports/IClock.h"
 #include "core/ports/IWaker.h"
 #include "core/storage/TableOps.h"
 #include "core/web/PageSession.h"
 #include "gui/mainwnd/MainFrame.h"
-#include "gui/platform/FontsAhead.h"
 
 namespace {
 double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
@@ -48,76 +45,6 @@ double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
     clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
-
-long ResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
-void Wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <typename Condition> bool WaitFor(Condition done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        Wait(20);
-    }
-    return true;
-}
-
-// The real program on a fresh database, its hosts pointed at the site; or on a folder made ready beforehand, so that
-// a timed start does only what the program does.
-struct CBenchProgram
-{
-    CTempDir dir;
-    CProgramRun run;
-    std::unique_ptr<CZellickApp>& app = run.app;
-
-    explicit CBenchProgram(const CFinanceSite* site) : CBenchProgram(site ? site->Host() : std::string()) {}
-    explicit CBenchProgram(const std::string& siteHost) : run(dir, PrepareFolder(dir, siteHost)) { Start(); }
-    CBenchProgram(std::string readyFolder, const char* database)
-        : dir(std::move(readyFolder)), run(dir, dir.File(database))
-    {
-        Start();
-    }
-    void Start()
-    {
-        if (!app->InitInstance()) {
-            std::fprintf(stderr, "start-up failed\n");
-            std::exit(1);
-        }
-    }
-    static std::string PrepareFolder(const CTempDir& dir, const std::string& siteHost)
-    {
-        if (!siteHost.empty()) {
-            CProgramRun::UseSite(dir, siteHost);
-        }
-        const std::string database = FreshDatabase(dir);
-        CProgramRun::KeepOffTheDesktop(dir);
-        return database;
-    }
-    int PagesRead() { return std::atoi(app->MainFrame()->PaneText(2).toStdString().c_str()); }
-    bool JobDone() { return app->Scheduler().JobCode() == kJobNone; }
-};
 
 void FillMarketGuide(CDatabase& db, const CFinanceSite& site, const std::string& sector)
 {
@@ -131,7 +58,7 @@ void FillMarketGuide(CDatabase& db, const CFinanceSite& site, const std::string&
 
 void Idle()
 {
-    CBenchProgram program(nullptr);
+    CBenchProgram program{std::string()};
     Wait(1000);
     double before = CpuSeconds();
     Wait(10000);
@@ -143,7 +70,7 @@ void Latency()
 {
     CFinanceSite site({3, 300, 1, true});
     site.Start(0);
-    CBenchProgram program(&site);
+    CBenchProgram program(site.Host());
     FillMarketGuide(program.app->Db(), site, "Technology");
     program.app->PostThreadMessage(kMsgRun);
 
@@ -256,7 +183,7 @@ void Pages()
     const double sessionRate = SessionRate(sessionDir, site.Host(), symbols);
 
     // The program: the first round stores every headline; after it each page ends at its first headline.
-    CBenchProgram program(&site);
+    CBenchProgram program(site.Host());
     FillMarketGuide(program.app->Db(), site, "Technology");
     clock.restart();
     program.app->PostThreadMessage(kMsgRun);
@@ -277,48 +204,6 @@ void Pages()
     std::printf("first round: %zu securities, every headline new, %.0f pages/s against the steady %.0f, ratio %.2f "
                 "(goal >= 0.5)\n",
                 symbols.size(), firstRate, programRate, programRate ? firstRate / programRate : 0.0);
-}
-
-// Child process modes: print the resident set in kB and end.
-int MemoryOfProgram(const std::string& siteHost)
-{
-    CBenchProgram program(siteHost);
-    for (int message : {kMsgStartSectorDir, kMsgStartIndustryDir, kMsgStartSecurityDir}) {
-        program.app->PostThreadMessage(message);
-        Wait(50);
-        if (!WaitFor([&] { return program.JobDone(); }, 600000)) {
-            return 1;
-        }
-    }
-    for (int message : {kMsgViewSectors, kMsgViewIndustries, kMsgViewSecurities}) {
-        program.app->PostThreadMessage(message);
-    }
-    program.app->PostThreadMessage(kMsgRun);
-    Wait(10000);
-    std::printf("%ld\n", ResidentKb());
-    return 0;
-}
-
-// The program as it starts on a ready folder: "visible" once the main window is exposed, then the resident set
-// three seconds later, before any article.
-int StartupOfProgram(const std::string& folder)
-{
-    CBenchProgram program(folder, "news.dat");
-    QWidget* window = program.app->MainFrame();
-    // Looked at every millisecond, as the minimal window does.
-    QEventLoop exposed;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (window->windowHandle() && window->windowHandle()->isExposed())
-            exposed.quit();
-    });
-    poll.start(1);
-    exposed.exec();
-    std::printf("visible\n");
-    std::fflush(stdout);
-    Wait(3000);
-    std::printf("%ld\n", ResidentKb());
-    return 0;
 }
 
 struct CChildFigures
@@ -352,12 +237,12 @@ CChildFigures RunChild(const QString& program, const QStringList& arguments)
 
 void Memory()
 {
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString child = QCoreApplication::applicationDirPath() + "/bench_ProgramChild";
     const QString anchorPath = QCoreApplication::applicationDirPath() + "/bench_MinimalWindow";
     const CChildFigures anchor = RunChild(anchorPath, {});
     const CTempDir folder;
     CBenchProgram::PrepareFolder(folder, {});
-    const CChildFigures start = RunChild(self, {"startup-program", QString::fromStdString(folder.Path())});
+    const CChildFigures start = RunChild(child, {"startup-program", QString::fromStdString(folder.Path())});
     std::printf("start-up: program visible after %.0f ms, minimal window after %.0f ms, ratio %.2f (goal < 2)\n",
                 start.visibleMs, anchor.visibleMs, anchor.visibleMs ? start.visibleMs / anchor.visibleMs : 0.0);
     std::printf("memory before the first article: program %ld kB, minimal window %ld kB, ratio %.2f (goal < 2)\n",
@@ -376,7 +261,7 @@ void Memory()
         std::fprintf(stderr, "the site did not start\n");
         return;
     }
-    const long gathered = RunChild(self, {"memory-program", host.captured(1)}).residentKb;
+    const long gathered = RunChild(child, {"memory-program", host.captured(1)}).residentKb;
     site.terminate();
     site.waitForFinished(10000);
     std::printf("memory with the directory gathered and the job running: program %ld kB, ratio %.2f (goal < 2.5)\n",
@@ -387,16 +272,8 @@ void Memory()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    CFontsAhead fonts; // as the program's main does
     QApplication application(argc, argv);
-    fonts.Ready();
     std::vector<std::string> modes(argv + 1, argv + argc);
-    if (modes.size() == 2 && modes[0] == "memory-program") {
-        return MemoryOfProgram(modes[1]);
-    }
-    if (modes.size() == 2 && modes[0] == "startup-program") {
-        return StartupOfProgram(modes[1]);
-    }
     if (modes.empty()) {
         modes = {"idle", "latency", "pages", "memory"};
     }
