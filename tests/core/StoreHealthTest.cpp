@@ -43,12 +43,14 @@ std::string QuotePage(const std::vector<std::string>& headlines)
 struct CStoreRig
 {
     CCoreFixture core;
+    // Before the site, which answers from them until it stops: a request may be on its way at the end.
+    std::mutex headlinesMutex;
+    std::vector<std::string> headlines; // the page, newest first
     CPageServer site;
     CStoreHealth health{core.db, core.log, core.status, core.prompter, core.clock};
     CHeadlineCounters counters;
     std::unique_ptr<CSectorThread> job;
-    std::vector<std::string> headlines; // the page, newest first
-    std::string moved;                  // where the file went
+    std::string moved; // where the file went
 
     CStoreRig() { SetUp(); }
     explicit CStoreRig(CTestStore store) : core(std::move(store)) { SetUp(); }
@@ -56,7 +58,7 @@ struct CStoreRig
     {
         core.settings.quoteHost = site.Host();
         site.Handle("/q", [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::lock_guard<std::mutex> lock(headlinesMutex);
             response.set_content(QuotePage(headlines), "text/html");
         });
         core.db.Execute(Sql::kPrefsSectorUpdate, {"Technology"});
@@ -70,7 +72,7 @@ struct CStoreRig
     ~CStoreRig() { ::chmod(core.dbPath.c_str(), 0644); }
     void Publish(const std::string& headline)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(headlinesMutex);
         headlines.insert(headlines.begin(), headline);
     }
     // One pass of the idle rule: while paused only the re-check, with the clock moved past it.
@@ -109,9 +111,6 @@ struct CStoreRig
         WriteFile(to + ".tmp", ReadFile(from));
         ASSERT_EQ(std::rename((to + ".tmp").c_str(), to.c_str()), 0);
     }
-
-private:
-    std::mutex m_mutex;
 };
 
 struct CFaultCase

@@ -161,7 +161,7 @@ void DesktopNotifierTest::alertsBecomeNotificationsWithActionsAndBurstsFold()
         headlines.push_back("Merger talk number " + std::to_string(i));
     }
     const std::string page = QuotePage(headlines, site.Host());
-    site.Handle("/q", [&page](const httplib::Request&, httplib::Response& response) {
+    site.Handle("/q", [page](const httplib::Request&, httplib::Response& response) {
         response.set_content(page, "text/html");
     });
     CProgramRun::UseSite(dir, site.Host());
