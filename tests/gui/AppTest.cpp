@@ -1,6 +1,7 @@
 // Start-up, thread messages and the idle driver of the whole application object.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 
 #include "ProgramRun.h"
 #include "core/storage/TableOps.h"
+#include "core/storage/WalCheckpointer.h"
 #include "gui/mainwnd/MainFrame.h"
 
 namespace {
@@ -183,6 +185,24 @@ private slots:
         long before = run.app->Driver().PassesRun();
         QTest::qWait(300);
         QCOMPARE(run.app->Driver().PassesRun(), before);
+    }
+
+    void OnASqliteFileTheWindowThreadsCommitsLeaveTheLogToTheCheckpointThreadAndItGoesAtTheEnd()
+    {
+        CAppRun run;
+        QVERIFY(run.app->InitInstance());
+        const QString log = QString::fromStdString(run.dir.File("news.dat-wal"));
+        for (CDbConnection* connection : {&run.app->Db().Primary(), &run.app->Db().Secondary()}) {
+            std::int32_t pages = 0;
+            QVERIFY(connection->Execute("PRAGMA wal_autocheckpoint"));
+            QVERIFY(connection->BindLong(1, &pages));
+            QVERIFY(connection->Fetch());
+            connection->EndRead();
+            QCOMPARE(pages, CWalCheckpointer::kBackstopPages);
+        }
+        QVERIFY(QFileInfo::exists(log));
+        run.app.reset(); // the thread stops, and the last connection to close copies the log back and removes it
+        QVERIFY(!QFileInfo::exists(log));
     }
 };
 

@@ -51,6 +51,7 @@ void CLogFile::Rotate()
 
 void CLogFile::Write(const std::string& text)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_fd < 0) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // The activity log: failed statements and failed page fetches, appended to "Log.txt" with CR LF line ends.
@@ -18,7 +19,7 @@ public:
     CLogFile& operator=(const CLogFile&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
-    // One entry; line feeds in the text are written as CR LF.
+    // One entry; line feeds in the text are written as CR LF. Safe from any thread.
     void Write(const std::string& text);
     // Entries are on disk once Write returns; kept for callers that mark the end of a group.
     void Flush() {}
@@ -31,4 +32,5 @@ private:
     std::uint64_t m_rotateBytes;
     std::uint64_t m_size = 0;
     int m_fd = -1;
+    std::mutex m_mutex; // for Write
 };

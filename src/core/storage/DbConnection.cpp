@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "core/log/LogFile.h"
 #include "core/util/Windows1252.h"
@@ -96,6 +97,7 @@ void CDbConnection::Disconnect()
     m_dbc = SQL_NULL_HDBC;
     m_env = SQL_NULL_HENV;
     m_connected = false;
+    m_inWal = false;
 }
 
 bool CDbConnection::Reconnect()
@@ -182,8 +184,19 @@ void CDbConnection::UseWriteAheadLog()
     char mode[16] = {};
     const bool answered = Probe("PRAGMA journal_mode = WAL") && BindText(1, mode, sizeof mode) && Fetch();
     FreeStatement();
-    if (answered && std::strcmp(mode, "wal") == 0) {
+    m_inWal = answered && std::strcmp(mode, "wal") == 0;
+    if (m_inWal) {
         Probe("PRAGMA synchronous = NORMAL");
+        SetAutoCheckpoint(m_autoCheckpointPages);
+    }
+}
+
+void CDbConnection::SetAutoCheckpoint(int pages)
+{
+    m_autoCheckpointPages = pages;
+    if (m_inWal && pages >= 0) {
+        // A pragma takes no bound value; the number is ours, never outside input.
+        Probe("PRAGMA wal_autocheckpoint = " + std::to_string(pages));
     }
 }
 

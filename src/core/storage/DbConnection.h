@@ -75,6 +75,10 @@ public:
     // Closes and opens the same path again, as a file put back or replaced under the connection needs.
     bool Reconnect();
     void Disconnect();
+    bool Connected() const { return m_connected; }
+    // On a SQLite file in WAL mode: the length of the log, in pages, past which a commit copies it back into the file
+    // (SQLite's automatic checkpoint, with its disk syncs, inside that commit); 0 never. Kept across Reconnect.
+    void SetAutoCheckpoint(int pages);
     // Hears each failed Execute; it answers whether the failure is logged as it stands (a known fault is not).
     using CFaultSink = std::function<bool(EDbFault fault, const std::string& message)>;
     void SetFaultSink(CFaultSink sink) { m_sink = std::move(sink); }
@@ -157,4 +161,6 @@ private:
     std::string m_path;
     bool m_connected = false;
     bool m_onServer = false;
+    bool m_inWal = false;
+    int m_autoCheckpointPages = -1; // -1: SQLite's own
 };

@@ -16,6 +16,7 @@
 #include "core/storage/History.h"
 #include "core/storage/SchemaMigrations.h"
 #include "core/storage/TableOps.h"
+#include "core/storage/WalCheckpointer.h"
 #include "gui/dialogs/QuickStartDlg.h"
 #include "gui/dialogs/SelectDatabaseDlg.h"
 #include "gui/mainwnd/CustomBar.h"
@@ -152,6 +153,11 @@ bool CZellickApp::InitInstance()
     }
     if (!OpenDatabase(path) || !BringSchemaUpToDate(path)) {
         return false;
+    }
+    if (IsSqliteFile()) {
+        m_checkpointer =
+            std::make_unique<CWalCheckpointer>(m_log, m_settings.dbConnection, m_settings.dbPassword, path);
+        m_checkpointer->Start(m_db);
     }
     // A server is there to be shared; a file is one copy's.
     m_context.shareStore = m_primary.OnServer();

@@ -23,6 +23,7 @@
 class CDesktopNotifier;
 class CMainFrame;
 class CTrayIcon;
+class CWalCheckpointer;
 
 // How a run is set up. The defaults are the program's own; tests point them at temporary files.
 struct CAppOptions
@@ -109,4 +110,6 @@ private:
     std::unique_ptr<CTrayIcon> m_tray;
     std::unique_ptr<CDesktopNotifier> m_notifier;
     std::unique_ptr<CStoreHealth> m_storeHealth; // after the connections are open
+    // A SQLite file's; stopped before the connections close, the last of which copies the rest of the log back.
+    std::unique_ptr<CWalCheckpointer> m_checkpointer;
 };
