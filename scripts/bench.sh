@@ -5,7 +5,8 @@ set -euo pipefail
 build=${1:-build}
 for bench in "$build"/bench/bench_*; do
     name=$(basename "$bench")
-    [ "$name" = bench_MinimalWindow ] && continue
+    # The two sides of the start-up and memory measurements: bench_ProgramBench starts them.
+    case $name in bench_MinimalWindow | bench_ProgramChild) continue ;; esac
     echo "== $name"
     if [ "$name" = bench_ProgramBench ] && command -v xvfb-run >/dev/null; then
         QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" "$bench"
