@@ -2,11 +2,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QThread>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +38,41 @@ bool IsPrivateFolder(const QString& path)
     return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
            (info.st_mode & 077) == 0;
 }
+// Held while a start claims, so that two starts at the same moment take turns. An flock rather than a QLockFile,
+// which waits for the disk at every start (it syncs the file it writes); the system lets go of it however a copy
+// ends.
+class CClaimLock
+{
+public:
+    explicit CClaimLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+    }
+    ~CClaimLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CClaimLock(const CClaimLock&) = delete;
+    CClaimLock& operator=(const CClaimLock&) = delete;
+
+    bool Take(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || clock.elapsed() >= timeoutMs) {
+                return false;
+            }
+            QThread::msleep(5);
+        }
+        return m_fd >= 0;
+    }
+
+private:
+    int m_fd;
+};
 } // namespace
 
 CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {}
@@ -71,8 +109,8 @@ CSingleInstance::EClaim CSingleInstance::Claim(const QString& settingsFile, cons
     const QString path = SocketPath(folder, settingsFile, database);
 
     // Two starts at the same moment: one claims, the other then finds it.
-    QLockFile lock(path + ".lock");
-    if (!lock.tryLock(kAnswerMs)) {
+    CClaimLock lock(path + ".lock");
+    if (!lock.Take(kAnswerMs)) {
         return EClaim::Unavailable;
     }
     QLocalSocket socket;
