@@ -235,6 +235,9 @@ TEST(HeadlineStore, ItsWritesAreCompiledOncePerConnection)
     if (OnPostgres()) {
         GTEST_SKIP() << "the SQLite driver's own statements";
     }
+    if (!f.primary.Probe("SELECT run FROM sqlite_stmt WHERE 1 = 0")) {
+        GTEST_SKIP() << "SQLite built without its table of compiled statements";
+    }
     CHeadlineStore store(f.db);
     for (int page = 0; page < 2; ++page) {
         store.BeginPage();
