@@ -17,14 +17,15 @@ class CLogFile;
 // disk syncs of a checkpoint (tens of milliseconds on a busy disk) never fall inside one of the window thread's
 // commits. Its checkpoints are passive: they neither wait for nor hold back any reader or writer, and copy only
 // what is committed. A file replaced under it is opened afresh; a removed one is let go until it is back.
-// The log starts again from its beginning only at a commit that finds all of it copied, and a checkpoint that runs
-// beside the commits never finds a pause while they come back to back: past kBackstopPages the program's own
-// commits copy the rest, which keeps the log bounded.
+// The log starts again from its beginning only at a commit that finds all of it copied, and that commit syncs the
+// log's header (one disk flush, on the window thread): checkpoints come seconds apart so that it is rare. A
+// checkpoint beside the commits never finds a pause while they come back to back: past kBackstopPages the
+// program's own commits copy the rest, which keeps the log bounded.
 class CWalCheckpointer final
 {
 public:
-    static constexpr int kIntervalMs = 1000;
-    static constexpr int kBackstopPages = 10000; // ten times SQLite's own limit, 40 MB of 4 KB pages
+    static constexpr int kIntervalMs = 2000;
+    static constexpr int kBackstopPages = 20000; // twenty times SQLite's own limit, 80 MB of 4 KB pages
 
     // What the last checkpoint answered: frames in the log and frames of it now in the file (-1 for both when
     // the file is not in WAL mode); busy when another connection's checkpoint was running.
