@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 #include "core/log/LogFile.h"
@@ -339,6 +341,10 @@ private:
 
     void Run()
     {
+        // Batch threads do not preempt the thread that wakes them: that is the window's, with a page to scan while
+        // this transfer waits on the network (woken as a normal thread it took the processor at every request).
+        sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         // The library comes with the first request, on this thread, so that loading it holds up no window.
         std::string problem;
         const std::unique_ptr<ITransfer> transfer = MakeTransfer(m_services, m_abort, &problem);
