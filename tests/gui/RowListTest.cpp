@@ -120,6 +120,8 @@ private slots:
     void aNarrowedColumnShortensItsTextsAgain();
     void rowsFasterThanTheScreenAreRepaintedTogether();
     void appendedRowsRepaintOnlyWhereTheyAre_data();
+    void rowsLeavingTheTopMoveTheOthersAsDrawn_data();
+    void rowsLeavingTheTopMoveTheOthersAsDrawn();
     void appendedRowsRepaintOnlyWhereTheyAre();
     void screenshot();
 };
@@ -663,6 +665,74 @@ void RowListTest::appendedRowsRepaintOnlyWhereTheyAre()
     QCOMPARE(view.model()->rowCount(), before + appended);
     QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
     QCOMPARE(onScreen().copy(above.rect()), above);
+}
+
+void RowListTest::rowsLeavingTheTopMoveTheOthersAsDrawn_data()
+{
+    QTest::addColumn<int>("batch");    // rows appended in one turn of the event loop
+    QTest::addColumn<int>("selected"); // -1: none, the current row at the top
+    QTest::newRow("two at a time, the current row at the top") << 2 << -1;
+    QTest::newRow("two at a time, a row selected") << 2 << 12;
+    QTest::newRow("one at a time, a row selected") << 1 << 12;
+}
+
+void RowListTest::rowsLeavingTheTopMoveTheOthersAsDrawn()
+{
+    QFETCH(int, batch);
+    QFETCH(int, selected);
+    CGuiFixture f;
+    CRowListView view(f.services);
+    view.Model().SetMaxRows(40);
+    for (int i = 0; i < 40; ++i) {
+        view.Model().AppendRow(Row("S" + std::to_string(i), "headline " + std::to_string(i)));
+    }
+    Rendered(view);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    if (selected >= 0) {
+        view.selectRow(selected);
+    } else {
+        view.setCurrentIndex(view.model()->index(0, 2));
+        view.selectionModel()->clearSelection();
+    }
+    auto onScreen = [&] {
+        const QPoint origin = view.viewport()->mapTo(&view, QPoint(0, 0));
+        return view.screen()->grabWindow(view.winId()).toImage().copy(QRect(origin, view.viewport()->size()));
+    };
+    QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
+    CPaintRecorder paints;
+    int smallPaints = 0; // repaints of less than half the list
+    view.viewport()->installEventFilter(&paints);
+    const int rows = 10;
+    for (int i = 0; i < rows; i += batch) {
+        for (int j = i; j < i + batch; ++j) {
+            view.Model().AppendRow(Row("N" + std::to_string(j), "new headline " + std::to_string(j)));
+        }
+        paints.Clear();
+        const QSize all = view.viewport()->size();
+        QTRY_VERIFY(paints.Painted().contains(QPoint(all.width() / 2, all.height() - 1)));
+        qint64 area = 0;
+        for (const QRect& rect : paints.Painted()) {
+            area += qint64(rect.width()) * rect.height();
+        }
+        smallPaints += area < qint64(all.width()) * all.height() / 2 ? 1 : 0;
+        if (batch % 2 == 0) {
+            // An even number of rows moves the others at once: the screen is right between batches too.
+            view.viewport()->removeEventFilter(&paints);
+            QCOMPARE(onScreen(), view.viewport()->grab().toImage());
+            view.viewport()->installEventFilter(&paints);
+        }
+    }
+    view.viewport()->removeEventFilter(&paints);
+    QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
+    if (selected >= 0) {
+        QVERIFY(view.selectionModel()->isRowSelected(selected - rows, QModelIndex()));
+    }
+    QCOMPARE(view.model()->index(39, 0).data().toString(), QString("N9"));
+    if (batch % 2 == 0) {
+        QVERIFY2(smallPaints > 0, "every repaint drew most of the list");
+    }
 }
 
 void RowListTest::screenshot()

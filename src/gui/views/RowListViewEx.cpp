@@ -1,5 +1,6 @@
 #include "gui/views/RowListViewEx.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,17 +89,22 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     : QTableView(parent), m_model(std::make_unique<CHeadlineListModel>(std::move(columns))),
       m_delegate(new CRowDelegate(this))
 {
+    // Before the selection model's own handling: a current row that leaves the top hands over to the next
+    // one quietly when that one is in sight, so the rows can still move up as they were drawn.
+    connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { RowsLeaving(first, last); });
     setModel(m_model.get());
     setItemDelegate(m_delegate);
     setSortingEnabled(false);
     SetUpReportTable(*this, m_model->Columns());
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &CRowListViewEx::ShowHeldRows);
-    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        m_onlyAppended = m_onlyAppended && last == m_model->RowCount() - 1 && first >= m_laidOutRows;
+    m_rest.setSingleShot(true);
+    connect(&m_rest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int, int last) {
+        m_otherChange = m_otherChange || last != m_model->RowCount() - 1;
     });
-    const auto moved = [this] { m_onlyAppended = false; };
-    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, moved);
+    const auto moved = [this] { m_otherChange = true; };
     connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, moved);
     connect(m_model.get(), &QAbstractItemModel::modelReset, this, moved);
     connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, moved);
@@ -106,69 +112,148 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     connect(m_model.get(), &QAbstractItemModel::columnsRemoved, this, moved);
 }
 
+void CRowListViewEx::RowsLeaving(int first, int last)
+{
+    bool moved = first != 0;
+    for (int row = first; row <= last && !moved && selectionModel(); ++row) {
+        moved = selectionModel()->isRowSelected(row, QModelIndex());
+    }
+    const QModelIndex current = currentIndex();
+    if (!moved && current.isValid() && current.row() <= last) {
+        const QModelIndex next = m_model->index(last + 1, current.column());
+        const int top = next.isValid() ? rowViewportPosition(next.row()) : -1;
+        if (isVisible() && top >= 0 && top + rowHeight(next.row()) <= viewport()->height()) {
+            // Where it goes is drawn when the rows move (ShowHeldRows).
+            const QSignalBlocker quiet(selectionModel());
+            selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        } else {
+            moved = true;
+        }
+    }
+    m_otherChange = m_otherChange || moved;
+    m_removedAtTop += last - first + 1;
+}
+
+qint64 CRowListViewEx::FrameMs() const
+{
+    const qreal hertz = screen() ? screen()->refreshRate() : 60.0;
+    return static_cast<qint64>(std::ceil(1000.0 / qBound<qreal>(24.0, hertz, 240.0)));
+}
+
 int CRowListViewEx::RepaintWait() const
 {
     if (!isVisible() || !m_sincePaint.isValid()) {
         return 0;
     }
-    const qreal hertz = screen() ? screen()->refreshRate() : 60.0;
-    const qint64 frameMs = static_cast<qint64>(std::ceil(1000.0 / qBound<qreal>(24.0, hertz, 240.0)));
     const qint64 budgetMs = m_paintNs * kPaintShare / 1000000;
-    const qint64 gapMs = qMin(kLatestRepaintMs, qMax(frameMs, budgetMs));
+    const qint64 gapMs = qMin(kLatestRepaintMs, qMax(FrameMs(), budgetMs));
     return static_cast<int>(qMax<qint64>(0, gapMs - m_sincePaint.elapsed()));
-}
-
-void CRowListViewEx::RepaintRows(const QRegion& region)
-{
-    const int wait = RepaintWait();
-    if (wait == 0 && !m_refresh.isActive()) {
-        viewport()->update(region);
-        return;
-    }
-    m_held += region;
-    if (!m_refresh.isActive()) {
-        m_refresh.start(wait);
-    }
 }
 
 void CRowListViewEx::ShowHeldRows()
 {
-    const QRegion held = std::exchange(m_held, QRegion());
     if (!viewport()->updatesEnabled()) {
         viewport()->setUpdatesEnabled(true); // repaints it all
-    } else {
-        viewport()->update(held);
+        return;
     }
+    if (m_shift > 0) {
+        const int rowHeight = verticalHeader()->defaultSectionSize();
+        const int by = m_shift * rowHeight;
+        const QRect all = viewport()->rect();
+        // Shading goes by the row's number, so only an even shift leaves each row as it was drawn; an odd one
+        // waits for the next rows while it may.
+        const bool even = m_shift % 2 == 0;
+        if (!even && m_shiftAge.elapsed() + FrameMs() < kLatestRepaintMs) {
+            m_refresh.start(static_cast<int>(FrameMs()));
+            return;
+        }
+        if (even && by < all.height()) {
+            // Repaints asked for meanwhile are in where the rows now are: done first, they are drawn again.
+            if (QWidget* top = window()) {
+                QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
+            }
+            // The rows shown move up as they were drawn; the ones coming in below are drawn, and the current row
+            // for its frame.
+            viewport()->scroll(0, -by);
+            m_held += QRect(0, all.height() - by, all.width(), by);
+            m_held += m_spoiled;
+            m_held += m_spoiled.translated(0, -by);
+            if (currentIndex().isValid()) {
+                m_held += RowRect(currentIndex().row());
+            }
+            m_rest.start(2 * kLatestRepaintMs);
+        } else {
+            m_held = all;
+        }
+        m_shift = 0;
+        m_spoiled = QRegion();
+    }
+    viewport()->update(std::exchange(m_held, QRegion()));
 }
 
 void CRowListViewEx::doItemsLayout()
 {
     const int rows = m_model->RowCount();
-    const bool appended = m_onlyAppended && m_laidOutRows >= 0 && rows > m_laidOutRows && isVisible();
     const int laidOut = std::exchange(m_laidOutRows, rows);
-    m_onlyAppended = true;
-    if (appended) {
-        // The rows above stay where they are: only the new ones and the scroll bar change.
-        const int scrolled = verticalScrollBar()->value();
-        const int top = rowViewportPosition(laidOut);
+    const int removed = std::exchange(m_removedAtTop, 0);
+    const bool other = std::exchange(m_otherChange, false);
+    const int scrolled = verticalScrollBar()->value();
+    bool moved = other || laidOut < 0 || !isVisible();
+    if (!moved) {
         updateGeometries();
-        if (verticalScrollBar()->value() == scrolled) {
-            if (top < viewport()->height()) {
-                RepaintRows(QRect(0, top, viewport()->width(), viewport()->height() - top));
+        if (removed > 0) {
+            // What the table's own layout does after rows went.
+            if (verticalScrollMode() == ScrollPerItem) {
+                verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+            } else {
+                verticalHeader()->setOffset(verticalScrollBar()->value());
             }
+            verticalHeader()->setUpdatesEnabled(true);
+        }
+        moved = verticalScrollBar()->value() != scrolled;
+    }
+    if (moved) {
+        m_shift = 0;
+        m_spoiled = QRegion();
+        m_held = QRegion();
+        const int wait = RepaintWait();
+        if (wait == 0 && !m_refresh.isActive()) {
+            QTableView::doItemsLayout();
             return;
         }
-    }
-    const int wait = RepaintWait();
-    if (wait == 0 && !m_refresh.isActive()) {
+        // The layout's repaint of the whole list is dropped meanwhile; enabling updates again repaints it all.
+        viewport()->setUpdatesEnabled(false);
         QTableView::doItemsLayout();
+        if (!m_refresh.isActive()) {
+            m_refresh.start(wait);
+        }
         return;
     }
-    // The layout's repaint of the whole list is dropped meanwhile; enabling updates again repaints it all once.
-    viewport()->setUpdatesEnabled(false);
-    QTableView::doItemsLayout();
+    // Rows that went from the top move the others up; rows appended at the end are new where they are.
+    if (removed > 0) {
+        m_held.translate(0, -removed * verticalHeader()->defaultSectionSize());
+        if (m_shift == 0) {
+            m_shiftAge.start();
+        }
+        m_shift += removed;
+    }
+    const int firstNew = qMax(0, laidOut - removed);
+    if (firstNew < rows) {
+        const int top = qMax(0, rowViewportPosition(firstNew));
+        if (top < viewport()->height()) {
+            m_held += QRect(0, top, viewport()->width(), viewport()->height() - top);
+        }
+    }
+    if (m_held.isEmpty() && m_shift == 0) {
+        return;
+    }
+    const int wait = RepaintWait();
     if (!m_refresh.isActive()) {
-        m_refresh.start(wait);
+        if (wait == 0) {
+            ShowHeldRows();
+        } else {
+            m_refresh.start(wait);
+        }
     }
 }
 
@@ -221,6 +306,10 @@ QRect CRowListViewEx::RowRect(int row) const
 
 void CRowListViewEx::paintEvent(QPaintEvent* event)
 {
+    if (m_shift > 0) {
+        // Painted where the rows now are while the others still wait to move up.
+        m_spoiled += event->region();
+    }
     m_sincePaint.start();
     PaintRows(event);
     m_paintNs = m_sincePaint.nsecsElapsed();

@@ -62,11 +62,12 @@ private:
     void PaintRows(QPaintEvent* event);
     // Rows come and go faster than a screen refreshes, and a change that moves the rows repaints the whole list:
     // the rows are repainted at most once a screen refresh, and no sooner after the last repaint than keeps
-    // painting to about a fifth of the time, but always within kLatestRepaintMs of a change.
+    // painting to about a fifth of the time, but always within kLatestRepaintMs of a change. Rows that leave
+    // the top move the others up as they were drawn, and only the rows that come in are drawn.
+    qint64 FrameMs() const;
     int RepaintWait() const;
-    // Repaints the rows' region, or holds it until the wait is over.
-    void RepaintRows(const QRegion& region);
     void ShowHeldRows();
+    void RowsLeaving(int first, int last);
 
     std::unique_ptr<CHeadlineListModel> m_model;
     CRowDelegate* m_delegate;
@@ -74,7 +75,13 @@ private:
     QElapsedTimer m_sincePaint; // from the start of the last paint
     qint64 m_paintNs = 0;       // how long it took
     QTimer m_refresh;
-    QRegion m_held;
-    int m_laidOutRows = -1;     // the rows at the last layout; -1 before the first
-    bool m_onlyAppended = true; // since then
+    QRegion m_held;    // to repaint when the wait is over
+    int m_shift = 0;   // rows the ones drawn are to move up by then
+    QRegion m_spoiled; // painted meanwhile where the rows now are
+    QElapsedTimer m_shiftAge;
+    QTimer m_rest;          // once rows stop moving, a last repaint of all
+    int m_laidOutRows = -1; // the rows at the last layout; -1 before the first
+    // Since then:
+    int m_removedAtTop = 0;
+    bool m_otherChange = false; // rows came or went elsewhere than at the end and the top, or more changed
 };
