@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -642,6 +643,7 @@ void RowListTest::appendedRowsRepaintOnlyWhereTheyAre()
     QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
     const int top = view.rowViewportPosition(before - 1) + view.rowHeight(before - 1);
     const QImage above = onScreen().copy(0, 0, view.viewport()->width(), qMin(top, view.viewport()->height()));
+    const int maximum = view.verticalScrollBar()->maximum();
     // Grabbing the list paints it too: the paints are watched only between grabs.
     CPaintRecorder paints;
     view.viewport()->installEventFilter(&paints);
@@ -663,6 +665,9 @@ void RowListTest::appendedRowsRepaintOnlyWhereTheyAre()
                             .arg(paints.Painted().boundingRect().height() / view.rowHeight(0))
                             .arg(view.viewport()->height() / view.rowHeight(0))));
     QCOMPARE(view.model()->rowCount(), before + appended);
+    if (top >= view.viewport()->height()) {
+        QTRY_COMPARE(view.verticalScrollBar()->maximum(), maximum + appended);
+    }
     QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
     QCOMPARE(onScreen().copy(above.rect()), above);
 }

@@ -97,6 +97,7 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
     setItemDelegate(m_delegate);
     setSortingEnabled(false);
     SetUpReportTable(*this, m_model->Columns());
+    m_sinceGeometry.start();
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &CRowListViewEx::ShowHeldRows);
     m_rest.setSingleShot(true);
@@ -156,6 +157,10 @@ void CRowListViewEx::ShowHeldRows()
         viewport()->setUpdatesEnabled(true); // repaints it all
         return;
     }
+    if (std::exchange(m_geometryHeld, false)) {
+        updateGeometries();
+        m_sinceGeometry.start();
+    }
     if (m_shift > 0) {
         const int rowHeight = verticalHeader()->defaultSectionSize();
         const int by = m_shift * rowHeight;
@@ -200,7 +205,11 @@ void CRowListViewEx::doItemsLayout()
     const int scrolled = verticalScrollBar()->value();
     bool moved = other || laidOut < 0 || !isVisible();
     if (!moved) {
-        updateGeometries();
+        // With no fewer rows the scroll bar keeps its place, and its range waits with the rows.
+        m_geometryHeld = rows >= laidOut;
+        if (!m_geometryHeld) {
+            updateGeometries();
+        }
         if (removed > 0) {
             // What the table's own layout does after rows went.
             if (verticalScrollMode() == ScrollPerItem) {
@@ -213,6 +222,7 @@ void CRowListViewEx::doItemsLayout()
         moved = verticalScrollBar()->value() != scrolled;
     }
     if (moved) {
+        m_geometryHeld = false;
         m_shift = 0;
         m_spoiled = QRegion();
         m_held = QRegion();
@@ -244,10 +254,14 @@ void CRowListViewEx::doItemsLayout()
             m_held += QRect(0, top, viewport()->width(), viewport()->height() - top);
         }
     }
-    if (m_held.isEmpty() && m_shift == 0) {
+    if (m_held.isEmpty() && m_shift == 0 && !m_geometryHeld) {
         return;
     }
-    const int wait = RepaintWait();
+    int wait = RepaintWait();
+    if (m_held.isEmpty() && m_shift == 0) {
+        // Only the scroll bar changes, and a style's scroll bar is costly to draw: ten times a second will do.
+        wait = static_cast<int>(qMax<qint64>(wait, kLatestRepaintMs - m_sinceGeometry.elapsed()));
+    }
     if (!m_refresh.isActive()) {
         if (wait == 0) {
             ShowHeldRows();

@@ -79,7 +79,9 @@ private:
     int m_shift = 0;   // rows the ones drawn are to move up by then
     QRegion m_spoiled; // painted meanwhile where the rows now are
     QElapsedTimer m_shiftAge;
-    QTimer m_rest;          // once rows stop moving, a last repaint of all
+    QTimer m_rest;               // once rows stop moving, a last repaint of all
+    bool m_geometryHeld = false; // the scroll bar's range is to follow the rows then
+    QElapsedTimer m_sinceGeometry;
     int m_laidOutRows = -1; // the rows at the last layout; -1 before the first
     // Since then:
     int m_removedAtTop = 0;
