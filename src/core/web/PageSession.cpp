@@ -22,6 +22,9 @@ namespace {
 
 // The least time a failed transfer of the older form takes to be reported.
 constexpr std::chrono::milliseconds kFailureFloor{1000};
+// How long a worker looks for its next request before it sleeps: while a job reads pages one after another the next
+// follows an answer sooner, and waking a sleeping thread costs about as much as a transfer from a server close by.
+constexpr std::chrono::microseconds kNextRequestLook{200};
 
 // What the worker is asked to do.
 struct CJob
@@ -355,6 +358,10 @@ private:
         }
         for (;;) {
             CJob job;
+            const auto lookUntil = std::chrono::steady_clock::now() + kNextRequestLook;
+            while (!m_hasRequest.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < lookUntil) {
+                std::this_thread::yield();
+            }
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wakeWorker.wait(lock, [this] { return m_stop || m_hasRequest; });
@@ -410,7 +417,7 @@ private:
     std::condition_variable m_wakeWorker;
     std::condition_variable m_transferEnded;
     CJob m_job;
-    bool m_hasRequest = false;
+    std::atomic<bool> m_hasRequest{false}; // written under the lock; also read without it while looking for one
     bool m_busy = false;
     std::atomic<bool> m_done{false};
     bool m_stop = false;
