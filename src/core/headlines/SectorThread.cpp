@@ -11,33 +11,13 @@
 #include "core/headlines/SectorNames.h"
 #include "core/storage/Statements.h"
 #include "core/storage/TableOps.h"
+#include "core/util/AsciiText.h"
 #include "core/web/PageSession.h"
 #include "core/web/PolitenessGate.h"
 
 namespace {
 
 constexpr int kFieldLimit = 63; // sector, phrase sector and agent name fields hold 63 characters
-
-// Letter case of A to Z only, as the page and database texts are bytes of any code page.
-std::string LowerCase(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-std::string UpperCase(std::string text)
-{
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
 
 std::string CutTo(std::string text, std::size_t limit)
 {
@@ -49,9 +29,8 @@ std::string CutTo(std::string text, std::size_t limit)
 
 bool IsWebLink(const std::string& link)
 {
-    auto starts = [&](const char* scheme) {
-        const std::size_t n = std::strlen(scheme);
-        return link.size() > n && LowerCase(link.substr(0, n)) == scheme;
+    const auto starts = [&](const char* scheme) {
+        return link.size() > std::strlen(scheme) && AsciiStartsWithNoCase(link, scheme);
     };
     return starts("http://") || starts("https://");
 }
@@ -245,8 +224,8 @@ void CSectorThread::ReadSources()
             m_headlineSources.push_back(source);
         }
     }
-    m_source = nullptr;
-    m_pageSource = nullptr;
+    m_requestOrigin.source = nullptr;
+    m_pageOrigin.source = nullptr;
     m_sourceCursor = 0;
     if (!m_headlineSources.empty()) {
         m_state = EHeadlineState::Request;
@@ -255,11 +234,6 @@ void CSectorThread::ReadSources()
     m_context.prompter.Message("Cannot Proceed. No headline source is switched on.", EPromptIcon::Stop);
     m_state = EHeadlineState::SetUp;
     m_context.jobs.SetJobCode(kJobNone);
-}
-
-std::int64_t CSectorThread::SameUrlMinimumMs() const
-{
-    return m_source ? static_cast<std::int64_t>(m_source->minIntervalSeconds) * 1000 : 0;
 }
 
 void CSectorThread::RequestPage()
@@ -295,10 +269,11 @@ bool CSectorThread::BeginNextRequest()
     std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
     std::string waitText;
     // A page read again is asked for next, whatever was asked for while it was scanned.
-    if (m_retryPage && m_retrySecurity < m_securities.size() && m_retrySource < m_headlineSources.size()) {
-        m_symbol = m_securities[m_retrySecurity];
-        m_securityCursor = m_retrySecurity + 1;
-        m_sourceCursor = m_retrySource;
+    if (m_retryOrigin && m_retryOrigin->security < m_securities.size() &&
+        m_retryOrigin->sourceIndex < m_headlineSources.size()) {
+        m_symbol = m_securities[m_retryOrigin->security];
+        m_securityCursor = m_retryOrigin->security + 1;
+        m_sourceCursor = m_retryOrigin->sourceIndex;
     }
     // Every security and source once at most: one that must wait is passed over for the next.
     const std::size_t pairs = m_securities.size() * m_headlineSources.size();
@@ -310,11 +285,15 @@ bool CSectorThread::BeginNextRequest()
             m_symbol = m_securities[m_securityCursor++];
             m_sourceCursor = 0;
         }
-        m_source = &m_headlineSources[m_sourceCursor++];
+        const CPageOrigin origin{m_symbol, &m_headlineSources[m_sourceCursor], m_securityCursor - 1, m_sourceCursor,
+                                 m_retryOrigin.has_value()};
+        ++m_sourceCursor;
+        const std::int64_t sameUrlMs = static_cast<std::int64_t>(origin.source->minIntervalSeconds) * 1000;
         // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
-        const std::string url = ExpandSourceUrl(m_source->urlTemplate, RequestIsFeed() ? m_symbol : LowerCase(m_symbol),
-                                                m_context.settings.quoteHost);
-        std::int64_t at = gate.EarliestFor(url, SameUrlMinimumMs());
+        const std::string url =
+            ExpandSourceUrl(origin.source->urlTemplate, origin.IsFeed() ? m_symbol : AsciiLowered(m_symbol),
+                            m_context.settings.quoteHost);
+        std::int64_t at = gate.EarliestFor(url, sameUrlMs);
         // Read after the gate's answer, which is never earlier than its own clock: a due request is not held back
         // because the clock ticked meanwhile.
         now = gate.NowMs();
@@ -323,28 +302,26 @@ bool CSectorThread::BeginNextRequest()
             continue;
         }
         if (at <= now && !gate.NoteSent(url)) {
-            at = gate.EarliestFor(url, SameUrlMinimumMs());
+            at = gate.EarliestFor(url, sameUrlMs);
         }
         if (at > now) {
             if (at < earliest) {
                 earliest = at;
-                waitText = gate.WaitText(url, SameUrlMinimumMs());
+                waitText = gate.WaitText(url, sameUrlMs);
             }
             continue;
         }
         m_sleepUntilMs = 0;
         ShowWait("");
-        m_requestRetrying = m_retryPage;
-        m_retryPage = false;
-        m_requestSecurity = m_securityCursor - 1;
-        m_requestSource = m_sourceCursor - 1;
+        m_requestOrigin = origin;
+        m_retryOrigin.reset();
         m_requestUrl = url;
         m_symbolStatusText = " " + m_symbol;
         m_context.status.SetPaneText(1, m_symbolStatusText);
 
         CFetchRequest request;
         request.url = url;
-        if (RequestIsFeed()) {
+        if (m_requestOrigin.IsFeed()) {
             request.followRedirects = true;
             request.acceptCompressed = true;
             request.userAgent = m_context.settings.feedUserAgent;
@@ -360,7 +337,6 @@ bool CSectorThread::BeginNextRequest()
         m_session->BeginFetch(request);
         return true;
     }
-    m_source = nullptr;
     // While the other copies hold every address, the job wakes for the next poll of what they stored.
     if (m_desk) {
         earliest = std::min(earliest, now + std::max<std::int64_t>(1, m_desk->MsUntilPoll()));
@@ -385,7 +361,7 @@ void CSectorThread::EndRequest()
     const CFetchResult& result = m_session->LastResult();
     Gate().NoteAnswer(m_requestUrl, result.httpStatus, result.retryAfter);
     // A failed request leaves the state at Request: the next step asks for the next page.
-    if (!RequestIsFeed()) {
+    if (!m_requestOrigin.IsFeed()) {
         if (answered) {
             m_state = EHeadlineState::ReadPage;
         } else {
@@ -410,11 +386,7 @@ void CSectorThread::ReadPage()
     ++m_counters.pagesRead;
     m_pagesReadText = std::to_string(m_counters.pagesRead) + " Pages Read";
     m_context.status.SetPaneText(2, m_pagesReadText);
-    m_pageSymbol = m_symbol;
-    m_pageSource = m_source;
-    m_pageRetrying = m_requestRetrying;
-    m_pageSecurity = m_requestSecurity;
-    m_pageSourceIndex = m_requestSource;
+    m_pageOrigin = m_requestOrigin;
     if (IsFeed()) {
         m_state = EHeadlineState::ScanFeed;
         return;
@@ -443,9 +415,9 @@ void CSectorThread::ScanFeed()
     if (body.size() > kFeedBodyCap) {
         m_feed = {};
         m_context.log.Write("Feed refused, over " + std::to_string(kFeedBodyCap) + " bytes: " + m_feedUrl + "\n");
-    } else if (m_pageSource->kind == ESourceKind::Rss) {
+    } else if (m_pageOrigin.source->kind == ESourceKind::Rss) {
         m_feed = ScanRss(body, m_feedUrl, now);
-    } else if (m_pageSource->kind == ESourceKind::Atom) {
+    } else if (m_pageOrigin.source->kind == ESourceKind::Atom) {
         m_feed = ScanAtom(body, m_feedUrl, now);
     } else {
         m_feed = ::ScanFeed(body, m_feedUrl, now);
@@ -516,7 +488,7 @@ void CSectorThread::TakeQuoteStep(EQuoteStep step)
 
 void CSectorThread::ComputeNewsValue()
 {
-    m_entry = CHeadlineStore::MakeEntry(UpperCase(m_pageSymbol), m_entry.item, m_pageSource->name,
+    m_entry = CHeadlineStore::MakeEntry(AsciiUppered(m_pageOrigin.symbol), m_entry.item, m_pageOrigin.source->name,
                                         IsFeed() ? ESeenRule::Feed : ESeenRule::QuotePage);
     // A first poll of old feed items keeps them as seen without ringing for each.
     const std::int64_t published = m_entry.item.publishedUtc;
@@ -543,7 +515,7 @@ void CSectorThread::LookUpHeadline()
     }
     // Quote pages list the newest first: the first known headline ends the page. Feeds are not in time order, and
     // a page read again after a paused store holds the headlines stored before the pause first.
-    if (IsFeed() || m_pageRetrying) {
+    if (IsFeed() || m_pageOrigin.retrying) {
         NextItem();
         return;
     }
@@ -576,7 +548,7 @@ void CSectorThread::StorePage()
             }
             // Already there: another copy stored it first, or the page lists it twice; either way it is seen.
             if (!outcome.inserted) {
-                if (IsFeed() || m_pageRetrying) {
+                if (IsFeed() || m_pageOrigin.retrying) {
                     continue;
                 }
                 break;
@@ -674,16 +646,14 @@ void CSectorThread::ShowFollowedRow()
     m_entry.item.link = row.link;
     // The Custom list shows its own securities' headlines; the main list every one.
     const bool custom = m_custom && std::any_of(m_securities.begin(), m_securities.end(), [&](const std::string& s) {
-                            return UpperCase(s) == UpperCase(row.symbol);
+                            return AsciiUppered(s) == AsciiUppered(row.symbol);
                         });
     m_state = custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
 }
 
 void CSectorThread::RetryPage()
 {
-    m_retryPage = true;
-    m_retrySecurity = m_pageSecurity;
-    m_retrySource = m_pageSourceIndex;
+    m_retryOrigin = m_pageOrigin;
 }
 
 void CSectorThread::NextItem()

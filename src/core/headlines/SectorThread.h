@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,13 +105,21 @@ private:
     // wait, with the earliest time kept.
     bool BeginNextRequest();
     void EndRequest();
-    // Of the page being scanned, and of the request (which may be the next page's, made meanwhile).
-    bool IsFeed() const { return m_pageSource && m_pageSource->kind != ESourceKind::QuotePage; }
-    bool RequestIsFeed() const { return m_source && m_source->kind != ESourceKind::QuotePage; }
+    // Where a page comes from: the request's (which may be the next page's, made meanwhile) becomes the page's
+    // once the page is read.
+    struct CPageOrigin
+    {
+        std::string symbol; // as listed
+        const CHeadlineSource* source = nullptr;
+        std::size_t security = 0;    // in m_securities
+        std::size_t sourceIndex = 0; // in m_headlineSources
+        bool retrying = false;       // the page is read again
+        bool IsFeed() const { return source && source->kind != ESourceKind::QuotePage; }
+    };
+    bool IsFeed() const { return m_pageOrigin.IsFeed(); }
     // Starts the next page's request, when the gate lets it leave, while this page is scanned.
     void Prefetch();
     CPolitenessGate& Gate();
-    std::int64_t SameUrlMinimumMs() const;
     void ShowWait(const std::string& text);
     // The state after an item is done with: the rest of its page.
     void NextItem();
@@ -139,18 +148,9 @@ private:
     std::string m_lastCustomSymbol;
     std::string m_lastNotifySymbol;
     bool m_custom = false;
-    bool m_retryPage = false; // the next request reads the page at m_retrySecurity, m_retrySource again
-    std::size_t m_retrySecurity = 0;
-    std::size_t m_retrySource = 0;
-    // The request's security and source (indices), and whether it reads a page again; the page's, once read.
-    bool m_requestRetrying = false;
-    std::size_t m_requestSecurity = 0;
-    std::size_t m_requestSource = 0;
-    std::string m_pageSymbol; // as listed
-    const CHeadlineSource* m_pageSource = nullptr;
-    bool m_pageRetrying = false;
-    std::size_t m_pageSecurity = 0;
-    std::size_t m_pageSourceIndex = 0;
+    CPageOrigin m_requestOrigin;
+    CPageOrigin m_pageOrigin;
+    std::optional<CPageOrigin> m_retryOrigin; // the next request reads this page again (by its indices)
 
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;
@@ -161,7 +161,6 @@ private:
     std::size_t m_securityCursor = 0;
     std::size_t m_sourceCursor = 0; // the next source for the current security
     std::size_t m_phraseCursor = 0;
-    const CHeadlineSource* m_source = nullptr; // of the request
 
     struct CPendingItem
     {

@@ -26,6 +26,7 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Not AsciiTrimmed: this library links none of the core, only what its headers define inline.
 std::string Trim(const std::string& text)
 {
     const char* blanks = " \t\r\n";
