@@ -10,11 +10,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
+#include <future>
 #include <mutex>
 
 #include "core/Version.h"
 #include "core/storage/History.h"
-#include "core/storage/SchemaMigrations.h"
 #include "core/storage/TableOps.h"
 #include "core/storage/WalCheckpointer.h"
 #include "gui/dialogs/QuickStartDlg.h"
@@ -151,13 +151,23 @@ bool CZellickApp::InitInstance()
         std::string beside = QDir(QCoreApplication::applicationDirPath()).filePath("news.dat").toStdString();
         path = ResolveDatabasePath(m_profile, beside, nullptr);
     }
-    if (!OpenDatabase(path) || !BringSchemaUpToDate(path)) {
+    // The store opens on a thread of its own (the driver's load, three connections, the schema check) while the
+    // window's first parts are made; whatever needs the user is done here once it is open.
+    std::future<CStoreOpening> opening =
+        std::async(std::launch::async, [this, path] { return OpenStoreQuietly(path); });
+    m_frame = std::make_unique<CMainFrame>(m_services, nullptr, [&opening] { opening.wait(); });
+    const CStoreOpening opened = opening.get();
+    if (!opened.recognised) {
+        // Asked again with the user, who may choose another file; the window is made again on it.
+        m_frame.reset();
+        if (!OpenDatabase(path) || !BringSchemaUpToDate(path)) {
+            return false;
+        }
+        StartCheckpointer(path);
+        m_frame = std::make_unique<CMainFrame>(m_services);
+    } else if (!AcceptMigration(path, opened.migration)) {
+        m_frame.reset();
         return false;
-    }
-    if (IsSqliteFile()) {
-        m_checkpointer =
-            std::make_unique<CWalCheckpointer>(m_log, m_settings.dbConnection, m_settings.dbPassword, path);
-        m_checkpointer->Start(m_db);
     }
     // A server is there to be shared; a file is one copy's.
     m_context.shareStore = m_primary.OnServer();
@@ -169,7 +179,6 @@ bool CZellickApp::InitInstance()
     m_context.storeHealth = m_storeHealth.get();
     m_scheduler.SetStoreHealth(m_storeHealth.get());
 
-    m_frame = std::make_unique<CMainFrame>(m_services);
     m_prompter.SetParent(m_frame.get());
     m_frame->OpenDocument("Tallyvane");
     if (m_settings.restoreTodaysHeadlines && m_lists.MainList()) {
@@ -299,8 +308,7 @@ bool CZellickApp::OpenDatabase(std::string& path)
             m_prompter.Message("Failed to connect to DB.\n" + reason, EPromptIcon::None);
             return false;
         }
-        // Cheap: the version row and a known table; SQLite opens any file and fails only at the first read.
-        if (ReadSchemaVersion(m_primary) >= 0 && m_primary.Probe(Sql::kNewsProbe.text)) {
+        if (IsTallyvaneStore()) {
             return true;
         }
         const std::string reason = m_primary.LastError();
@@ -319,15 +327,45 @@ bool CZellickApp::OpenDatabase(std::string& path)
     }
 }
 
-bool CZellickApp::BringSchemaUpToDate(const std::string& path)
+bool CZellickApp::IsTallyvaneStore()
+{
+    // Cheap: the version row and a known table; SQLite opens any file and fails only at the first read.
+    return ReadSchemaVersion(m_primary) >= 0 && m_primary.Probe(Sql::kNewsProbe.text);
+}
+
+CZellickApp::CStoreOpening CZellickApp::OpenStoreQuietly(const std::string& path)
+{
+    CStoreOpening opening;
+    opening.recognised = m_primary.Connect(path) && m_secondary.Connect(path) && IsTallyvaneStore();
+    if (opening.recognised) {
+        opening.migration = MigrateQuietly(path);
+    }
+    if (!opening.recognised || opening.migration.result == EMigration::Failed) {
+        // Closed, so that the window's parts made meanwhile read nothing from a file the program will not use.
+        m_primary.Disconnect();
+        m_secondary.Disconnect();
+    } else {
+        StartCheckpointer(path);
+    }
+    return opening;
+}
+
+CMigrationOutcome CZellickApp::MigrateQuietly(const std::string& path)
 {
     m_db.SetUser(StoreUser(m_settings, m_primary.OnServer()));
     // Only SQLite can copy itself to a file with VACUUM INTO; another server keeps its own backups.
     CMigrationOutcome outcome = MigrateSchema(m_primary, IsSqliteFile() ? path : std::string(), m_log);
+    if (outcome.result == EMigration::UpToDate || outcome.result == EMigration::Migrated) {
+        SettleUser(m_db);
+    }
+    return outcome;
+}
+
+bool CZellickApp::AcceptMigration(const std::string& path, const CMigrationOutcome& outcome)
+{
     switch (outcome.result) {
     case EMigration::UpToDate:
     case EMigration::Migrated:
-        SettleUser(m_db);
         return true;
     case EMigration::NewerThanProgram:
         m_secondary.Probe("PRAGMA query_only = 1");
@@ -341,6 +379,20 @@ bool CZellickApp::BringSchemaUpToDate(const std::string& path)
                            ").\nIt is left as it was.",
                        EPromptIcon::Stop);
     return false;
+}
+
+bool CZellickApp::BringSchemaUpToDate(const std::string& path)
+{
+    return AcceptMigration(path, MigrateQuietly(path));
+}
+
+void CZellickApp::StartCheckpointer(const std::string& path)
+{
+    if (IsSqliteFile()) {
+        m_checkpointer =
+            std::make_unique<CWalCheckpointer>(m_log, m_settings.dbConnection, m_settings.dbPassword, path);
+        m_checkpointer->Start(m_db);
+    }
 }
 
 void CZellickApp::OpenDirectoryView(const char* documentName)

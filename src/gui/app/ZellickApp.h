@@ -13,6 +13,7 @@
 #include "core/directory/SectorDirJob.h"
 #include "core/directory/SecurityDirJob.h"
 #include "core/headlines/SectorThread.h"
+#include "core/storage/SchemaMigrations.h"
 #include "gui/app/GuiServices.h"
 #include "gui/app/IdleDriver.h"
 #include "gui/platform/QtProfile.h"
@@ -72,10 +73,22 @@ private:
     void OpenDirectoryView(const char* documentName);
     // The job pane and the Run button follow the headline job.
     void ShowJobState();
+    // How far the store opened without asking the user, on the thread that opened it.
+    struct CStoreOpening
+    {
+        bool recognised = false; // both connections open on one of our files
+        CMigrationOutcome migration;
+    };
+    CStoreOpening OpenStoreQuietly(const std::string& path);
+    bool IsTallyvaneStore();
+    CMigrationOutcome MigrateQuietly(const std::string& path);
+    // Tells the user what a migration that did not bring the schema up to date did; false when the program ends.
+    bool AcceptMigration(const std::string& path, const CMigrationOutcome& outcome);
     bool BringSchemaUpToDate(const std::string& path);
     // Connects both connections and checks that the file is one of ours; otherwise offers another file or
     // ends. path becomes the file chosen.
     bool OpenDatabase(std::string& path);
+    void StartCheckpointer(const std::string& path);
     bool IsSqliteFile() const;
     void SetUpAlertsOutside();
 

@@ -115,7 +115,8 @@ private:
 
 } // namespace
 
-CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent) : QMainWindow(parent), m_services(services)
+CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent, const std::function<void()>& storeReady)
+    : QMainWindow(parent), m_services(services)
 {
     Q_INIT_RESOURCE(tallyvane);
     setObjectName("mainFrame");
@@ -126,6 +127,9 @@ CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent) : QMainWindow(pa
 
     m_customBar = new CCustomBar(services);
     m_notifyBar = new CNotifyBar(services);
+    if (storeReady) {
+        storeReady();
+    }
     m_buttonBar = new CButtonBar(services);
     m_customRow = AddBarRow(m_customBar, "customBarRow");
     addToolBarBreak(Qt::TopToolBarArea);

@@ -40,7 +40,10 @@ public:
         kMenuHeadline = 125, // a headline window active
     };
 
-    explicit CMainFrame(CGuiServices& services, QWidget* parent = nullptr);
+    // storeReady is called before the first part that reads the store is built: the store may still be opening on a
+    // thread of its own while the parts before it are made.
+    explicit CMainFrame(CGuiServices& services, QWidget* parent = nullptr,
+                        const std::function<void()>& storeReady = {});
     ~CMainFrame() override;
 
     // Status output. Pane 0 shows status messages and menu prompts after one space.
