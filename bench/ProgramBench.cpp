@@ -4,8 +4,9 @@
 //               (goal: p99 under 10 ms, max under 25 ms)
 //   pages       quote pages handled per second by the headline job in its steady round, against
 //               `wrk -t1 -c1` on the same page (goal: at least 0.5), a plain keep-alive client and the program's page
-//               session alone (the job's ceiling: the transfer with nothing else on the window thread); and its
-//               first round, where every headline is new, against the steady round (goal: at least 0.5)
+//               session alone, one request at a time (the transfer with nothing else on the window thread; the job,
+//               which has the next request wait behind the one on its way, can pass it); and its first round, where
+//               every headline is new, against the steady round (goal: at least 0.5)
 //   memory      start-up to a visible window and the resident set before the first article of the program
 //               (bench_ProgramChild: the program's libraries only), against a minimal program (bench_MinimalWindow:
 //               a QMainWindow, Qt Widgets only) started the same way (goals: under 2 times each); then the resident set
@@ -111,7 +112,7 @@ double WrkRate(int port, const std::string& path)
 }
 
 // Pages per second of the program's own page session alone, one request after another on the same pages as the
-// plain client, each end waited for as the program waits: the most the headline job could reach.
+// plain client, each end waited for before the next request is made.
 double SessionRate(const CTempDir& dir, const std::string& host, const std::vector<std::string>& symbols)
 {
     struct CWaker final : IWaker

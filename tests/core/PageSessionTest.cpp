@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -285,6 +286,71 @@ TEST_F(PageSessionTest, ANewFetchOrCloseCutsOffATransferUnderWay)
     // Nobody asked for the cut-off transfers' results, so nothing was reported.
     EXPECT_EQ(LogText(), "");
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(PageSessionTest, AQueuedFetchLeavesAsTheOneBeforeItEndsUnlessThatOneFailed)
+{
+    CGate& answer = gate;
+    server.Handle("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        answer.Wait();
+        res.set_content("first", "text/html");
+    });
+    server.Serve("/next", "next");
+    server.Handle("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    auto request = [&](const std::string& path) {
+        CFetchRequest r;
+        r.url = Origin() + path;
+        return r;
+    };
+    auto until = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    CPageSession session("", services);
+
+    session.BeginFetch(request("/slow"));
+    session.QueueFetch(request("/next"));
+    ASSERT_TRUE(until([&] { return server.Paths().size() == 1; }));
+    EXPECT_FALSE(session.TransfersEnded());
+    answer.Open();
+    // It leaves without a turn of this thread, and the two end in order.
+    ASSERT_TRUE(until([&] { return session.TransfersEnded(); }));
+    EXPECT_EQ(server.Paths(), (std::vector<std::string>{"/slow", "/next"}));
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_EQ(ReadAll(session, 100), "first");
+    EXPECT_TRUE(session.FetchPending());
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_EQ(ReadAll(session, 100), "next");
+    EXPECT_FALSE(session.FetchPending());
+
+    // Queued after the one before it has ended well, it leaves at once.
+    session.BeginFetch(request("/next"));
+    ASSERT_TRUE(until([&] { return session.FetchFinished(); }));
+    session.QueueFetch(request("/slow"));
+    ASSERT_TRUE(until([&] { return session.TransfersEnded(); }));
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_EQ(ReadAll(session, 100), "first");
+
+    // Behind a failure it stays, and ending the failed fetch drops it, whether queued before or after the answer.
+    for (const bool afterAnswer : {false, true}) {
+        SCOPED_TRACE(afterAnswer ? "queued after the answer" : "queued before the answer");
+        const std::size_t asked = server.Paths().size();
+        session.BeginFetch(request("/busy"));
+        if (afterAnswer) {
+            ASSERT_TRUE(until([&] { return session.FetchFinished(); }));
+        }
+        session.QueueFetch(request("/next"));
+        ASSERT_TRUE(until([&] { return session.TransfersEnded(); }));
+        EXPECT_FALSE(session.EndFetch());
+        EXPECT_EQ(session.LastResult().httpStatus, 503);
+        EXPECT_FALSE(session.FetchPending());
+        EXPECT_EQ(server.Paths().size(), asked + 1);
+    }
+    EXPECT_NE(LogText().find("/busy"), std::string::npos);
 }
 
 // The shapes of answer a feed source meets, fetched with the per-request form.

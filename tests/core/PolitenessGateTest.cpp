@@ -110,6 +110,23 @@ TEST(PolitenessGate, LoopbackHostsAreNotDelayed)
     EXPECT_EQ(f.gate.EarliestFor("http://127.0.0.1:8642/rss/IBM"), f.nowMs + 2000);
 }
 
+TEST(PolitenessGate, KeepsNothingApartOnlyWhereNoIntervalAppliesToTheHostNorTheAddress)
+{
+    CGateFixture f;
+    const std::string loopback = "http://127.0.0.1:8642/q?s=ibm";
+    EXPECT_TRUE(f.gate.KeepsNothingApart(loopback));
+    EXPECT_FALSE(f.gate.KeepsNothingApart(loopback, 1000)); // the source's own interval
+    EXPECT_FALSE(f.gate.KeepsNothingApart("https://www.sec.gov/x"));
+    CGateRules rules;
+    rules.loopbackSameUrlIntervalMs = 2000;
+    f.gate.SetRules(rules);
+    EXPECT_FALSE(f.gate.KeepsNothingApart(loopback));
+    rules = CGateRules{};
+    rules.loopbackHostIntervalMs = 250;
+    f.gate.SetRules(rules);
+    EXPECT_FALSE(f.gate.KeepsNothingApart(loopback));
+}
+
 TEST(PolitenessGate, RetryAfterPausesTheHost)
 {
     const struct

@@ -169,10 +169,10 @@ struct CHeadlineRig
     bool TransferSettled()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Job().WaitingForTransfer() && std::chrono::steady_clock::now() < deadline) {
+        while (!Job().TransfersEnded() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        return !Job().WaitingForTransfer();
+        return Job().TransfersEnded();
     }
 
     void SetPrefsSector(const std::string& sector) { core.db.Execute(Sql::kPrefsSectorUpdate, {sector}); }
@@ -222,7 +222,7 @@ struct CScanCase
     std::string notifySector; // the profile's active notification sector
     bool mainOpen;
     int pagesToRun;
-    std::vector<std::string> requests; // the pages read, then the next one, asked for while the last was read
+    std::vector<std::string> requests; // the pages read, then the next two, asked for while the last was read
     std::vector<std::string> journal;
     std::vector<std::string> stored; // headlines of the first symbol that must be in NEWS afterwards
     int newsRows;
@@ -240,7 +240,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          2,
-         {"ibm&d=t", "msft&d=t", "ibm&d=t"},
+         {"ibm&d=t", "msft&d=t", "ibm&d=t", "msft&d=t"},
          {"main MSFT Windows ships"},
          {},
          2},
@@ -253,7 +253,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "msft&d=t"},
+         {"ibm&d=t", "msft&d=t", "ibm&d=t"},
          {"main IBM One", "main IBM Two"},
          {"One", "Two"},
          3},
@@ -266,7 +266,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM One", "main IBM Two"},
          {"One", "Two"},
          2},
@@ -279,7 +279,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM IBMs big day"},
          {"IBMs big day"},
          1},
@@ -292,7 +292,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM ab: IBM rises", "main IBM ca: IBM rises", "main IBM Third"},
          {"ab: IBM rises", "ca: IBM rises"},
          3},
@@ -305,7 +305,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM Twice"},
          {"Twice"},
          1},
@@ -318,7 +318,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          2,
-         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM One"},
          {"One"},
          1},
@@ -331,7 +331,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"custom IBM IBM raises dividend", "sound Notify.wav", "main IBM IBM raises dividend",
           "notify IBM IBM raises dividend", "sound Down.wav"},
          {},
@@ -345,7 +345,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"dell&d=t", "dell&d=t"},
+         {"dell&d=t", "dell&d=t", "dell&d=t"},
          {"custom DELL Dell cuts prices", "sound Notify.wav", "main DELL Dell cuts prices"},
          {},
          1},
@@ -358,7 +358,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM IBM Raises DIVIDEND", "notify IBM IBM Raises DIVIDEND", "sound Down.wav"},
          {},
          1},
@@ -371,7 +371,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound Down.wav",
           "notify IBM IBM raises dividend", "sound Down.wav"},
          {},
@@ -385,7 +385,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM One", "notify IBM One", "sound Down.wav", "main IBM Two", "notify IBM Two", "sound Down.wav"},
          {},
          2},
@@ -398,7 +398,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "Financial",
          true,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"main IBM IBM raises dividend", "notify IBM IBM raises dividend", "sound Down.wav"},
          {},
          1},
@@ -411,7 +411,7 @@ TEST(SectorThread, ScansPagesStoresAndShowsNewHeadlines)
          "",
          false,
          1,
-         {"ibm&d=t", "ibm&d=t"},
+         {"ibm&d=t", "ibm&d=t", "ibm&d=t"},
          {"notify IBM One", "sound Down.wav"},
          {"One"},
          1},
@@ -535,7 +535,7 @@ TEST(SectorThread, EmptiedNewsMakesEveryHeadlineNewAgain)
     ASSERT_TRUE(rig.RunPages(1));
     EXPECT_EQ(rig.journal.entries,
               (std::vector<std::string>{"main IBM One", "main IBM Two", "main IBM One", "main IBM Two"}));
-    EXPECT_EQ(rig.Requests().size(), 4u); // three pages read, the fourth on its way
+    EXPECT_EQ(rig.Requests().size(), 5u); // three pages read, the next two on their way
 }
 
 TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
@@ -570,7 +570,7 @@ TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
     ASSERT_TRUE(rig.RunUntil([&] { return rig.pageEnds == 1; }, idlePass));
     EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM First headline", "main IBM Second headline"}));
     ASSERT_TRUE(rig.TransferSettled());
-    EXPECT_EQ(rig.Requests().size(), 2u); // the page, and the next asked for while it was read
+    EXPECT_EQ(rig.Requests().size(), 3u); // the page, and the next two asked for while it was read
 }
 
 struct CSetUpCase
@@ -685,10 +685,37 @@ TEST(SectorThread, FailedRequestMovesOnAndLeavesThePagesReadText)
     EXPECT_EQ(rig.LogCount("Timeout"), 0); // a 404 is an answer, not a failed transfer
 
     ASSERT_TRUE(rig.RunPages(1));
-    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t", "ibm&d=t"}));
-    EXPECT_EQ(rig.core.status.panes[1], " IBM"); // the request on its way
+    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"ibm&d=t", "msft&d=t", "ibm&d=t", "msft&d=t"}));
+    EXPECT_EQ(rig.core.status.panes[1], " IBM"); // the request on its way; the one waiting behind it is not named
     EXPECT_EQ(rig.core.status.panes[2], "12 Pages Read");
     EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main MSFT One"});
+}
+
+TEST(SectorThread, APageWaitingBehindAFailedRequestIsAskedForNextOnceTheHostMayBeAskedAgain)
+{
+    CHeadlineRig rig;
+    std::int64_t nowMs = 5000000;
+    CPolitenessGate gate(
+        rig.core.log, [&] { return nowMs; }, [] { return 0.0; });
+    rig.context.gate = &gate;
+    rig.AddSecurities("Technology", {"AAPL", "IBM", "MSFT"});
+    rig.site.Handle("/q", [](const httplib::Request& request, httplib::Response& response) {
+        const std::string symbol = request.get_param_value("s");
+        if (symbol == "ibm") {
+            response.status = 500;
+            return;
+        }
+        response.set_content(QuotePage({At(symbol == "aapl" ? "AAPL one" : "MSFT one")}), "text/html");
+    });
+
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"aapl&d=t", "ibm&d=t"})); // MSFT held behind the failure
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Job().SleepMs() > 0; }));           // the host backs off
+    nowMs += CPolitenessGate::kMaxBackOffMs;
+    ASSERT_TRUE(rig.RunPages(1));
+    EXPECT_EQ(rig.Requests(), (std::vector<std::string>{"aapl&d=t", "ibm&d=t", "msft&d=t", "aapl&d=t", "ibm&d=t"}));
+    EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main AAPL AAPL one", "main MSFT MSFT one"}));
+    EXPECT_EQ(rig.LogCount("Timeout"), 1);
 }
 
 TEST(SectorThread, FailedInsertGivesUpThePageOnce)
@@ -700,7 +727,7 @@ TEST(SectorThread, FailedInsertGivesUpThePageOnce)
 
     ASSERT_TRUE(rig.RunPages(2));
     EXPECT_EQ(rig.LogCount("INSERT INTO NEWS"), 2); // one per page
-    EXPECT_EQ(rig.Requests().size(), 3u);           // and the next page asked for
+    EXPECT_EQ(rig.Requests().size(), 4u);           // and the next two pages asked for
     EXPECT_TRUE(rig.journal.entries.empty());
     EXPECT_EQ(rig.NewsRows(), 0);
 }
@@ -933,7 +960,7 @@ TEST(SectorThread, OneStoryFromTwoSourcesAlertsOnceAndSourcesAreReadAgainAtRun)
                                                  {"IBM files 8-K", "/filings/8k", "urn:f:2", now}}));
 
     ASSERT_TRUE(rig.RunPages(3));
-    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/q", "/rss/IBM", "/atom/ibm", "/q"}));
+    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/q", "/rss/IBM", "/atom/ibm", "/q", "/rss/IBM"}));
     EXPECT_EQ(rig.journal.entries,
               (std::vector<std::string>{"main IBM IBM wins contract", "notify IBM IBM wins contract", "sound Down.wav",
                                         "main IBM IBM & the cloud", "main IBM IBM files 8-K"}));
@@ -948,17 +975,17 @@ TEST(SectorThread, OneStoryFromTwoSourcesAlertsOnceAndSourcesAreReadAgainAtRun)
 
     // Every item of a feed is checked again at the next visit; nothing is new.
     ASSERT_TRUE(rig.RunPages(3));
-    EXPECT_EQ(rig.site.Paths().size(), 7u);
+    EXPECT_EQ(rig.site.Paths().size(), 8u);
     EXPECT_EQ(rig.lists.main.rows.size(), 3u);
 
     // Switched off in the settings: the next Run leaves the source out.
     ASSERT_TRUE(SaveHeadlineSources(
         rig.core.db, {kQuotePage, Source("Wire RSS", kRss.urlTemplate, ESourceKind::Rss, false), kAtom}));
     rig.Job().OnRun();
-    // The page already asked for is read first.
+    // The pages already asked for are read first.
     ASSERT_TRUE(rig.RunPages(3));
     const std::vector<std::string> paths = rig.site.Paths();
-    EXPECT_EQ(std::vector<std::string>(paths.begin() + 7, paths.end()),
+    EXPECT_EQ(std::vector<std::string>(paths.begin() + 8, paths.end()),
               (std::vector<std::string>{"/q", "/atom/ibm", "/q"}));
 }
 
@@ -1008,7 +1035,8 @@ TEST(SectorThread, ConditionalRequestsAndNotModifiedAcrossARestart)
         std::lock_guard<std::mutex> lock(mutex);
         return asked.size();
     };
-    ASSERT_TRUE(rig.RunUntil([&] { return requests() == 3 && !rig.Job().WaitingForTransfer(); }));
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return requests() == 3 && !rig.journal.entries.empty() && !rig.Job().WaitingForTransfer(); }));
     EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM One story"});
     EXPECT_EQ(rig.counters.pagesRead, 1); // a 304 brings no page
     EXPECT_EQ(rig.LogCount("Timeout"), 0);
@@ -1065,12 +1093,10 @@ TEST(SectorThread, AHostThatAsksForAPauseIsWaitedForWithoutSpinning)
     EXPECT_EQ(rig.journal.entries, std::vector<std::string>{"main IBM After the pause"});
     EXPECT_EQ(rig.Job().WaitText(), "");
     EXPECT_EQ(rig.core.status.statusTexts.back(), "");
-    // The next page was asked for while this one was read.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (rig.site.Paths().size() < 4 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(rig.site.Paths(), (std::vector<std::string>{"/rss/IBM", "/rss/MSFT", "/rss/IBM", "/rss/MSFT"}));
+    // The next two pages were asked for while this one was read.
+    ASSERT_TRUE(rig.TransferSettled());
+    EXPECT_EQ(rig.site.Paths(),
+              (std::vector<std::string>{"/rss/IBM", "/rss/MSFT", "/rss/IBM", "/rss/MSFT", "/rss/IBM"}));
 }
 
 TEST(SectorNames, CustomInAnyLetterCase)

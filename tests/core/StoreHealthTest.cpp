@@ -217,8 +217,8 @@ TEST(StoreOnServer, ARestartedServerPausesTheJobWhichReconnectsWithBackOffAndSto
         ASSERT_TRUE(r.RunUntil([&] { return r.health.Paused(); }));
         EXPECT_EQ(r.health.State(), CStoreHealth::EState::Lost);
         EXPECT_EQ(r.core.status.statusTexts.back(), "database reconnecting");
-        // The next page's request, on its way when the store went, is answered before the count is taken.
-        while (r.job->WaitingForTransfer()) {
+        // The next pages' requests, on their way when the store went, are answered before the count is taken.
+        while (!r.job->TransfersEnded()) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         const std::size_t asked = requests();

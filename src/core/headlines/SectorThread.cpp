@@ -73,6 +73,11 @@ bool CSectorThread::WaitingForTransfer() const
     return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() && !m_session->FetchFinished();
 }
 
+bool CSectorThread::TransfersEnded() const
+{
+    return !m_session || m_session->TransfersEnded();
+}
+
 void CSectorThread::Step()
 {
     switch (m_state) {
@@ -262,18 +267,21 @@ void CSectorThread::RequestPage()
     EndRequest();
 }
 
-bool CSectorThread::BeginNextRequest()
+bool CSectorThread::BeginNextRequest(bool behindPending)
 {
     CPolitenessGate& gate = Gate();
     std::int64_t now = gate.NowMs();
     std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
     std::string waitText;
+    const std::string symbolBefore = m_symbol;
+    const std::size_t securityCursorBefore = m_securityCursor;
+    const std::size_t sourceCursorBefore = m_sourceCursor;
     // A page read again is asked for next, whatever was asked for while it was scanned.
-    if (m_retryOrigin && m_retryOrigin->security < m_securities.size() &&
-        m_retryOrigin->sourceIndex < m_headlineSources.size()) {
-        m_symbol = m_securities[m_retryOrigin->security];
-        m_securityCursor = m_retryOrigin->security + 1;
-        m_sourceCursor = m_retryOrigin->sourceIndex;
+    if (m_askNextOrigin && m_askNextOrigin->security < m_securities.size() &&
+        m_askNextOrigin->sourceIndex < m_headlineSources.size()) {
+        m_symbol = m_securities[m_askNextOrigin->security];
+        m_securityCursor = m_askNextOrigin->security + 1;
+        m_sourceCursor = m_askNextOrigin->sourceIndex;
     }
     // Every security and source once at most: one that must wait is passed over for the next.
     const std::size_t pairs = m_securities.size() * m_headlineSources.size();
@@ -286,7 +294,7 @@ bool CSectorThread::BeginNextRequest()
             m_sourceCursor = 0;
         }
         const CPageOrigin origin{m_symbol, &m_headlineSources[m_sourceCursor], m_securityCursor - 1, m_sourceCursor,
-                                 m_retryOrigin.has_value()};
+                                 m_askNextOrigin && m_askNextOrigin->retrying};
         ++m_sourceCursor;
         const std::int64_t sameUrlMs = static_cast<std::int64_t>(origin.source->minIntervalSeconds) * 1000;
         // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
@@ -297,11 +305,18 @@ bool CSectorThread::BeginNextRequest()
         // Read after the gate's answer, which is never earlier than its own clock: a due request is not held back
         // because the clock ticked meanwhile.
         now = gate.NowMs();
+        if (behindPending && (at > now || !gate.KeepsNothingApart(url, sameUrlMs) ||
+                              (m_desk && !m_desk->MayFetch(url)) || !gate.NoteSent(url))) {
+            m_symbol = symbolBefore;
+            m_securityCursor = securityCursorBefore;
+            m_sourceCursor = sourceCursorBefore;
+            return false;
+        }
         // Another copy sharing the store fetches an address it holds; one that has the host's turn holds it back.
-        if (at <= now && m_desk && !m_desk->MayFetch(url)) {
+        if (!behindPending && at <= now && m_desk && !m_desk->MayFetch(url)) {
             continue;
         }
-        if (at <= now && !gate.NoteSent(url)) {
+        if (!behindPending && at <= now && !gate.NoteSent(url)) {
             at = gate.EarliestFor(url, sameUrlMs);
         }
         if (at > now) {
@@ -313,15 +328,11 @@ bool CSectorThread::BeginNextRequest()
         }
         m_sleepUntilMs = 0;
         ShowWait("");
-        m_requestOrigin = origin;
-        m_retryOrigin.reset();
-        m_requestUrl = url;
-        m_symbolStatusText = " " + m_symbol;
-        m_context.status.SetPaneText(1, m_symbolStatusText);
+        m_askNextOrigin.reset();
 
         CFetchRequest request;
         request.url = url;
-        if (m_requestOrigin.IsFeed()) {
+        if (origin.IsFeed()) {
             request.followRedirects = true;
             request.acceptCompressed = true;
             request.userAgent = m_context.settings.feedUserAgent;
@@ -334,7 +345,16 @@ bool CSectorThread::BeginNextRequest()
                 request.ifModifiedSince = validators.front()[1];
             }
         }
-        m_session->BeginFetch(request);
+        if (behindPending) {
+            m_queuedOrigin = origin;
+            m_queuedUrl = url;
+            m_session->QueueFetch(request);
+        } else {
+            m_requestOrigin = origin;
+            m_requestUrl = url;
+            ShowRequestSymbol();
+            m_session->BeginFetch(request);
+        }
         return true;
     }
     // While the other copies hold every address, the job wakes for the next poll of what they stored.
@@ -344,6 +364,12 @@ bool CSectorThread::BeginNextRequest()
     m_sleepUntilMs = std::max<std::int64_t>(earliest, now + 1);
     ShowWait(waitText);
     return false;
+}
+
+void CSectorThread::ShowRequestSymbol()
+{
+    m_symbolStatusText = " " + m_requestOrigin.symbol;
+    m_context.status.SetPaneText(1, m_symbolStatusText);
 }
 
 void CSectorThread::ShowWait(const std::string& text)
@@ -359,10 +385,23 @@ void CSectorThread::EndRequest()
 {
     const bool answered = m_session->EndFetch();
     const CFetchResult& result = m_session->LastResult();
-    Gate().NoteAnswer(m_requestUrl, result.httpStatus, result.retryAfter);
+    const CPageOrigin origin = std::move(m_requestOrigin);
+    const std::string url = std::move(m_requestUrl);
+    if (m_queuedOrigin) {
+        if (m_session->FetchPending()) {
+            m_requestOrigin = std::move(*m_queuedOrigin);
+            m_requestUrl = std::move(m_queuedUrl);
+            ShowRequestSymbol();
+        } else if (!m_askNextOrigin) {
+            m_askNextOrigin = std::move(m_queuedOrigin);
+        }
+        m_queuedOrigin.reset();
+    }
+    Gate().NoteAnswer(url, result.httpStatus, result.retryAfter);
     // A failed request leaves the state at Request: the next step asks for the next page.
-    if (!m_requestOrigin.IsFeed()) {
+    if (!origin.IsFeed()) {
         if (answered) {
+            m_pageOrigin = origin;
             m_state = EHeadlineState::ReadPage;
         } else {
             StopJobWhenOffline(result, m_context.prompter, m_context.jobs);
@@ -374,10 +413,11 @@ void CSectorThread::EndRequest()
         return;
     }
     if (!result.etag.empty() || !result.lastModified.empty()) {
-        m_context.db.Execute(Sql::kFeedStateDelete, {m_requestUrl});
-        m_context.db.Execute(Sql::kFeedStateInsert, {m_requestUrl, result.etag, result.lastModified});
+        m_context.db.Execute(Sql::kFeedStateDelete, {url});
+        m_context.db.Execute(Sql::kFeedStateInsert, {url, result.etag, result.lastModified});
     }
-    m_feedUrl = result.effectiveUrl.empty() ? m_requestUrl : result.effectiveUrl;
+    m_feedUrl = result.effectiveUrl.empty() ? url : result.effectiveUrl;
+    m_pageOrigin = origin;
     m_state = EHeadlineState::ReadPage;
 }
 
@@ -386,7 +426,6 @@ void CSectorThread::ReadPage()
     ++m_counters.pagesRead;
     m_pagesReadText = std::to_string(m_counters.pagesRead) + " Pages Read";
     m_context.status.SetPaneText(2, m_pagesReadText);
-    m_pageOrigin = m_requestOrigin;
     if (IsFeed()) {
         m_state = EHeadlineState::ScanFeed;
         return;
@@ -400,10 +439,17 @@ void CSectorThread::ReadPage()
 
 void CSectorThread::Prefetch()
 {
-    // The page is in the job's own buffer now (a feed's items parsed), so the session's is free: the next request
-    // runs on its worker thread while this page is scanned, as the gate allows.
-    if (!m_session->FetchPending() && !m_readSourcesAgain && !m_securities.empty()) {
+    // The page is in the job's own buffer now (a feed's items parsed), so the session's is free: the next requests
+    // run on its worker thread while this page is scanned. The second leaves without waiting for this thread to
+    // take the first's page, which took as long as the transfer from a site close by.
+    if (m_readSourcesAgain || m_securities.empty()) {
+        return;
+    }
+    if (!m_session->FetchPending()) {
         BeginNextRequest();
+    }
+    if (m_session->FetchPending() && !m_queuedOrigin) {
+        BeginNextRequest(true);
     }
 }
 
@@ -653,7 +699,8 @@ void CSectorThread::ShowFollowedRow()
 
 void CSectorThread::RetryPage()
 {
-    m_retryOrigin = m_pageOrigin;
+    m_askNextOrigin = m_pageOrigin;
+    m_askNextOrigin->retrying = true;
 }
 
 void CSectorThread::NextItem()

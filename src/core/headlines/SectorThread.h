@@ -69,6 +69,8 @@ public:
     int StepRun(int steps) override;
     int State() const override;
     bool WaitingForTransfer() const override;
+    // Nothing of its requests is on the network: what a site was asked for stays as it is while no Step runs.
+    bool TransfersEnded() const;
     std::int64_t SleepMs() const override;
     void OnRun() override { m_readSourcesAgain = true; }
     // The sector (or "Custom") that set-up read; empty before the first set-up.
@@ -102,8 +104,9 @@ private:
     void RetryPage();
     void ReadSources();
     // Picks the next security and source whose request may leave now and starts it; false when every one must
-    // wait, with the earliest time kept.
-    bool BeginNextRequest();
+    // wait, with the earliest time kept. behindPending: the request waits behind the one on its way, and only the
+    // very next one is taken, when nothing keeps it from leaving as soon as that one ends; false leaves all as is.
+    bool BeginNextRequest(bool behindPending = false);
     void EndRequest();
     // Where a page comes from: the request's (which may be the next page's, made meanwhile) becomes the page's
     // once the page is read.
@@ -117,10 +120,13 @@ private:
         bool IsFeed() const { return source && source->kind != ESourceKind::QuotePage; }
     };
     bool IsFeed() const { return m_pageOrigin.IsFeed(); }
-    // Starts the next page's request, when the gate lets it leave, while this page is scanned.
+    // Keeps the next pages' requests on their way, as the gate lets them leave, while this page is scanned: one
+    // transfer runs, and the one after it waits to leave the moment it ends.
     void Prefetch();
     CPolitenessGate& Gate();
     void ShowWait(const std::string& text);
+    // The symbol pane names the request on its way (one waiting behind it is named once it has left).
+    void ShowRequestSymbol();
     // The state after an item is done with: the rest of its page.
     void NextItem();
     // The page's items are all looked up: what is new is stored next.
@@ -149,8 +155,11 @@ private:
     std::string m_lastNotifySymbol;
     bool m_custom = false;
     CPageOrigin m_requestOrigin;
+    std::optional<CPageOrigin> m_queuedOrigin; // of the request waiting behind m_requestOrigin's
+    std::string m_queuedUrl;
     CPageOrigin m_pageOrigin;
-    std::optional<CPageOrigin> m_retryOrigin; // the next request reads this page again (by its indices)
+    // The next request asks for this page (by its indices): one read again, or one dropped behind a failed request.
+    std::optional<CPageOrigin> m_askNextOrigin;
 
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -199,30 +201,76 @@ public:
         Begin(std::move(job), request.url, true);
     }
 
-    bool FetchPending() const { return m_pending; }
+    void QueueRequest(const CFetchRequest& request)
+    {
+        if (m_begun == 0) {
+            BeginRequest(request);
+            return;
+        }
+        if (m_begun > 1) {
+            return;
+        }
+        CJob job;
+        job.request = request;
+        job.request.url = EscapeUrl(request.url);
+        job.agent = request.userAgent.empty() ? m_agent : request.userAgent;
+        m_queuedUrl = request.url;
+        m_begun = 2;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_results.empty() || Logged(ResultOf(m_results.front()).outcome)) {
+                // Started by the worker when the transfer on its way ends well; held after a failure.
+                m_queued = std::move(job);
+                return;
+            }
+            m_job = std::move(job);
+            m_hasRequest = true;
+        }
+        m_wakeWorker.notify_one();
+    }
+
+    bool FetchPending() const { return m_begun > 0; }
+
+    bool TransfersEnded() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int finished = static_cast<int>(m_results.size());
+        return finished == m_begun || (m_queued && finished > 0);
+    }
 
     // Asked at every idle pass while a transfer runs, so it takes no lock.
-    bool FetchFinished() const { return m_pending && m_done.load(std::memory_order_acquire); }
+    bool FetchFinished() const { return m_begun > 0 && m_finished.load(std::memory_order_acquire) > 0; }
 
     bool EndFetch()
     {
-        if (!m_pending) {
+        if (m_begun == 0) {
             return false;
         }
         CTransfer transfer;
         std::string loadProblem;
+        bool queuedDropped = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_transferEnded.wait(lock, [this] { return m_done.load(); });
-            transfer = std::move(m_result);
+            m_transferEnded.wait(lock, [this] { return !m_results.empty(); });
+            transfer = std::move(m_results.front());
+            m_results.pop_front();
+            m_finished.store(static_cast<int>(m_results.size()), std::memory_order_release);
             loadProblem = std::move(m_loadProblem);
             m_loadProblem.clear();
+            if (m_queued) {
+                // It waited behind a failure: the caller decides anew whether and when it leaves.
+                m_queued.reset();
+                queuedDropped = true;
+            }
         }
         if (!loadProblem.empty()) {
             // Said once in the log (the log is the caller's thread's), then every request fails with it.
             m_services.log.Write(loadProblem + "\n");
         }
-        m_pending = false;
+        const std::string url = std::move(m_url);
+        m_url = std::move(m_queuedUrl);
+        m_queuedUrl.clear();
+        m_begun = queuedDropped ? 0 : m_begun - 1;
         m_headers = std::move(transfer.headers);
         m_readPos = 0;
         m_last = ResultOf(transfer);
@@ -233,7 +281,7 @@ public:
             m_body.clear();
         }
         if (Logged(m_last.outcome)) {
-            m_services.log.Write(FormatTimeoutEntry(m_services.clock.Now(), m_url));
+            m_services.log.Write(FormatTimeoutEntry(m_services.clock.Now(), url));
             m_services.log.Flush();
         }
         return FetchSucceeded(m_last.outcome);
@@ -290,8 +338,10 @@ public:
         m_stop = false;
         m_abort = false;
         m_hasRequest = false;
-        m_done = false;
-        m_pending = false;
+        m_queued.reset();
+        m_results.clear();
+        m_finished = 0;
+        m_begun = 0;
         m_origin.clear();
     }
 
@@ -299,15 +349,15 @@ private:
     // send false: the fetch fails at once without a transfer. The log names the address as the caller gave it.
     void Begin(CJob job, const std::string& logUrl, bool send)
     {
-        if (m_pending) {
-            AbandonTransfer();
+        if (m_begun > 0) {
+            AbandonTransfers();
         }
         m_url = logUrl;
-        m_pending = true;
+        m_begun = 1;
         if (!send) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_result = FailedTransfer("URL using bad/illegal format or missing URL");
-            m_done = true;
+            m_results.push_back(FailedTransfer("URL using bad/illegal format or missing URL"));
+            m_finished = 1;
             return;
         }
         StartThread();
@@ -315,7 +365,6 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_job = std::move(job);
             m_hasRequest = true;
-            m_done = false;
             m_abort = false;
         }
         m_wakeWorker.notify_one();
@@ -328,18 +377,21 @@ private:
         }
     }
 
-    // A new fetch replaces one whose result nobody asked for; the old transfer is cut off unreported.
-    void AbandonTransfer()
+    // A new fetch replaces those whose results nobody asked for; a transfer on its way is cut off unreported.
+    void AbandonTransfers()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_abort = true;
         m_hasRequest = false;
+        m_queued.reset();
         m_wakeWorker.notify_one();
         if (m_thread.joinable()) {
-            m_transferEnded.wait(lock, [this] { return m_done || !m_busy; });
+            m_transferEnded.wait(lock, [this] { return !m_busy; });
         }
-        m_done = false;
-        m_pending = false;
+        m_results.clear();
+        m_finished = 0;
+        m_begun = 0;
+        m_queuedUrl.clear();
     }
 
     void Run()
@@ -390,8 +442,15 @@ private:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 abandoned = m_abort;
                 m_busy = false;
-                m_result = std::move(result);
-                m_done = true;
+                if (!abandoned) {
+                    if (m_queued && !Logged(ResultOf(result).outcome)) {
+                        m_job = std::move(*m_queued);
+                        m_queued.reset();
+                        m_hasRequest = true;
+                    }
+                    m_results.push_back(std::move(result));
+                    m_finished.store(static_cast<int>(m_results.size()), std::memory_order_release);
+                }
             }
             m_transferEnded.notify_all();
             if (!abandoned) {
@@ -404,9 +463,10 @@ private:
     const CPageSessionServices m_services;
 
     // caller
-    std::string m_origin; // "http://host:port" from Connect, empty when not connected
-    std::string m_url;    // the address as passed to BeginFetch, for the log
-    bool m_pending = false;
+    std::string m_origin;    // "http://host:port" from Connect, empty when not connected
+    std::string m_url;       // the address of the fetch to end next, as passed in, for the log
+    std::string m_queuedUrl; // the same of the one queued behind it
+    int m_begun = 0;         // fetches begun and not yet ended: the one to end next and one queued behind it
     std::string m_headers;
     std::string m_body;
     std::size_t m_readPos = 0;
@@ -418,12 +478,13 @@ private:
     std::condition_variable m_transferEnded;
     CJob m_job;
     std::atomic<bool> m_hasRequest{false}; // written under the lock; also read without it while looking for one
+    std::optional<CJob> m_queued;          // leaves when the transfer on its way ends
     bool m_busy = false;
-    std::atomic<bool> m_done{false};
     bool m_stop = false;
     std::atomic<bool> m_abort{false};
-    CTransfer m_result;
-    std::string m_loadProblem; // until the caller has logged it
+    std::deque<CTransfer> m_results; // ended transfers, oldest first
+    std::atomic<int> m_finished{0};  // their number, read without the lock
+    std::string m_loadProblem;       // until the caller has logged it
 
     std::thread m_thread;
 };
@@ -445,6 +506,11 @@ void CPageSession::BeginFetch(const CFetchRequest& request)
     m_worker->BeginRequest(request);
 }
 
+void CPageSession::QueueFetch(const CFetchRequest& request)
+{
+    m_worker->QueueRequest(request);
+}
+
 void CPageSession::BeginFetch(const std::string& url)
 {
     m_worker->BeginOnConnection(url);
@@ -453,6 +519,11 @@ void CPageSession::BeginFetch(const std::string& url)
 bool CPageSession::FetchPending() const
 {
     return m_worker->FetchPending();
+}
+
+bool CPageSession::TransfersEnded() const
+{
+    return m_worker->TransfersEnded();
 }
 
 bool CPageSession::FetchFinished() const

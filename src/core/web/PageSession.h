@@ -89,7 +89,14 @@ public:
     CPageSession& operator=(const CPageSession&) = delete;
 
     void BeginFetch(const CFetchRequest& request);
+    // While a fetch is pending, the next one waits behind it and leaves as soon as that transfer ends, without a
+    // turn of the calling thread in between; EndFetch then ends them in order. After a failed transfer (one the
+    // log records) the one behind it does not leave: ending the failed fetch drops it, and FetchPending() says
+    // so. With nothing pending it is BeginFetch; with one waiting already it does nothing.
+    void QueueFetch(const CFetchRequest& request);
     bool FetchPending() const; // begun and not yet ended with EndFetch
+    // No transfer is on its way or about to leave: each begun has finished, or waits held behind a failure.
+    bool TransfersEnded() const;
     bool FetchFinished() const;
     // Waits if the transfer has not finished; true when FetchSucceeded(LastResult().outcome).
     bool EndFetch();

@@ -121,6 +121,14 @@ std::int64_t CPolitenessGate::EarliestFor(const std::string& url, std::int64_t s
     return earliest;
 }
 
+bool CPolitenessGate::KeepsNothingApart(const std::string& url, std::int64_t sameUrlMinimumMs) const
+{
+    const std::string host = HostOf(url);
+    const bool loopback = IsLoopbackHost(host);
+    return HostIntervalMs(host) == 0 && sameUrlMinimumMs == 0 &&
+           (loopback ? m_rules.loopbackSameUrlIntervalMs : m_rules.sameUrlIntervalMs) == 0;
+}
+
 std::int64_t CPolitenessGate::HostIntervalMs(const std::string& host) const
 {
     return IsLoopbackHost(host) ? m_rules.loopbackHostIntervalMs : m_rules.hostIntervalMs;

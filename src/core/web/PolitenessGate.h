@@ -66,6 +66,9 @@ public:
     // When a request for url may leave, on the gate's clock; at or before now means at once. sameUrlMinimumMs
     // is the caller's own minimum between two requests for this address (a source's interval).
     std::int64_t EarliestFor(const std::string& url, std::int64_t sameUrlMinimumMs = 0) const;
+    // True when no interval keeps requests for url apart (its host's nor the address's): such a request may leave
+    // later than asked, behind another's transfer, without coming closer to any other.
+    bool KeepsNothingApart(const std::string& url, std::int64_t sameUrlMinimumMs = 0) const;
     // False when another copy has the host's turn: the request must not leave, and EarliestFor says until when.
     bool NoteSent(const std::string& url);
     // httpStatus 0: the request failed without an answer (no connection, time-out, name not resolved).
