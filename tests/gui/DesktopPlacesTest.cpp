@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
