@@ -1,7 +1,9 @@
 // The NEWS lookup that runs before every headline is stored, at 1,000 and at 1,000,000 rows. NEWS keeps every
 // headline ever seen, so the lookup must not slow down as it grows: the goal is a ratio under 3. Beside it the
 // same lookup as a prepared raw sqlite3 statement on the same file, the limit of what ODBC adds. Then new
-// headlines stored with their History rows, each in a commit of its own and twenty to a page's one commit.
+// headlines stored with their History rows, each in a commit of its own and twenty to a page's one commit; and a
+// first-round page (five new headlines, each looked up and stored, one commit) beside the same statements through
+// raw sqlite3, the limit of what the store adds.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -18,6 +20,9 @@
 #include "core/headlines/HeadlineStore.h"
 #include "core/log/LogFile.h"
 #include "core/storage/Database.h"
+#include "core/storage/History.h"
+#include "core/util/SearchText.h"
+#include "core/util/Windows1252.h"
 
 namespace {
 constexpr int kSymbols = 5000;
@@ -179,10 +184,140 @@ void BM_StoreNewHeadlines(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * perPage);
 }
+
+constexpr int kFirstRoundPerPage = 5;
+
+CHeadlineItem FirstRoundItem(int row)
+{
+    CHeadlineItem item;
+    item.headline = "Company " + std::to_string(row % 5000) + " reports quarter " + std::to_string(row);
+    item.link = "http://127.0.0.1:8642/news/" + std::to_string(row);
+    item.provider = "Reuters";
+    item.timeText = "9:45am";
+    return item;
+}
+
+// A page of a sector's first round as the headline job stores it: each headline looked up, then all stored.
+void BM_FirstRoundPage(benchmark::State& state)
+{
+    CTempDir dir;
+    CLogFile log(dir.File("Log.txt"));
+    CDbConnection primary(log, CSettings().dbConnection, CSettings().dbPassword);
+    CDbConnection secondary(log, CSettings().dbConnection, CSettings().dbPassword);
+    CDatabase db(primary, secondary);
+    const std::string path = FreshDatabase(dir);
+    if (!primary.Connect(path) || !secondary.Connect(path)) {
+        state.SkipWithError("cannot open a fresh database");
+        return;
+    }
+    CHeadlineStore store(db);
+    std::vector<CNewsEntry> page;
+    int row = 0;
+    for (auto _ : state) {
+        page.clear();
+        const std::string symbol = SymbolOf(row / kFirstRoundPerPage);
+        for (int i = 0; i < kFirstRoundPerPage; ++i, ++row) {
+            CNewsEntry entry =
+                CHeadlineStore::MakeEntry(symbol, FirstRoundItem(row), "Quote page", ESeenRule::QuotePage);
+            if (!store.IsSeen(entry)) {
+                page.push_back(std::move(entry));
+            }
+        }
+        store.BeginPage();
+        for (const CNewsEntry& entry : page) {
+            store.Store(entry, true, 1797600000);
+        }
+        store.CommitPage();
+    }
+    state.SetItemsProcessed(state.iterations() * kFirstRoundPerPage);
+}
+
+// The same rows through raw sqlite3, each statement prepared once: the lookups, the NEWS inserts, the page's
+// History rows in one statement, one commit.
+void BM_FirstRoundPageRawSqlite(benchmark::State& state)
+{
+    CTempDir dir;
+    const std::string path = FreshDatabase(dir);
+    sqlite3* db = nullptr;
+    sqlite3_stmt* lookup = nullptr;
+    sqlite3_stmt* news = nullptr;
+    sqlite3_stmt* history = nullptr;
+    std::string historyText = "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
+                              "FirstSeenUtc, Shown, Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES ";
+    for (int i = 0; i < kFirstRoundPerPage; ++i) {
+        historyText += i == 0 ? "" : ", ";
+        historyText += "(?, ?, ?, ?, ?, ?, ?, ?, 1, 0, '', ?, ?, NULL)";
+    }
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db, Sql::kNewsSeenOnPage.text, -1, &lookup, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULL, ?) ON "
+                           "CONFLICT DO NOTHING",
+                           -1, &news, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, historyText.c_str(), -1, &history, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open a fresh database");
+        sqlite3_close(db);
+        return;
+    }
+    const std::string now = IsoUtc(1797600000);
+    std::vector<CNewsEntry> page;
+    int row = 0;
+    for (auto _ : state) {
+        page.clear();
+        const std::string symbol = SymbolOf(row / kFirstRoundPerPage);
+        for (int i = 0; i < kFirstRoundPerPage; ++i, ++row) {
+            CNewsEntry entry =
+                CHeadlineStore::MakeEntry(symbol, FirstRoundItem(row), "Quote page", ESeenRule::QuotePage);
+            sqlite3_bind_text(lookup, 1, entry.symbol.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(lookup, 2, entry.newsValue);
+            sqlite3_bind_text(lookup, 3, entry.item.link.c_str(), -1, SQLITE_STATIC);
+            const bool seen = sqlite3_step(lookup) == SQLITE_ROW;
+            sqlite3_reset(lookup);
+            if (!seen) {
+                page.push_back(std::move(entry));
+            }
+        }
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        std::vector<std::string> texts;
+        texts.reserve(page.size() * 2);
+        int column = 1;
+        for (const CNewsEntry& entry : page) {
+            sqlite3_bind_text(news, 1, entry.symbol.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(news, 2, entry.newsValue);
+            sqlite3_bind_text(news, 3, entry.item.link.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(news, 4, entry.textHash.c_str(), -1, SQLITE_STATIC);
+            sqlite3_step(news);
+            sqlite3_reset(news);
+            const std::string& search =
+                texts.emplace_back(Windows1252ToUtf8(entry.item.headline + " " + entry.item.provider + " " + symbol));
+            const std::string& folded = texts.emplace_back(FoldedWords(search));
+            for (const std::string* text : {&entry.symbol, &now, &entry.item.timeText, &entry.item.headline,
+                                            &entry.item.provider, &entry.item.link}) {
+                sqlite3_bind_text(history, column++, text->c_str(), -1, SQLITE_STATIC);
+            }
+            sqlite3_bind_text(history, column++, "Quote page", -1, SQLITE_STATIC);
+            sqlite3_bind_text(history, column++, now.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(history, column++, search.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(history, column++, folded.c_str(), -1, SQLITE_STATIC);
+        }
+        sqlite3_step(history);
+        sqlite3_reset(history);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(lookup);
+    sqlite3_finalize(news);
+    sqlite3_finalize(history);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kFirstRoundPerPage);
+}
 } // namespace
 
 BENCHMARK(BM_NewsLookup)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewsLookupRawSqlite)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreNewHeadlines)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstRoundPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstRoundPageRawSqlite)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -37,7 +37,7 @@ void CHeadlineStore::BeginPage()
 bool CHeadlineStore::CommitPage()
 {
     // A History row that cannot be written is logged; NEWS keeps its row.
-    AddHistoryRows(m_db.On(Sql::kNewsStore), m_pageHistory);
+    AddHistoryRows(m_db.On(Sql::kNewsStore), std::move(m_pageHistory));
     m_pageHistory.clear();
     if (!m_inPage) {
         return true;
@@ -75,13 +75,13 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     }
     CHistoryEntry history;
     history.symbol = entry.symbol;
-    history.publishedUtc = IsoUtc(entry.item.publishedUtc > 0 ? entry.item.publishedUtc : nowUtc);
+    history.firstSeenUtc = IsoUtc(nowUtc);
+    history.publishedUtc = entry.item.publishedUtc > 0 ? IsoUtc(entry.item.publishedUtc) : history.firstSeenUtc;
     history.timeText = entry.item.timeText;
     history.headline = entry.item.headline;
     history.provider = entry.item.provider;
     history.link = entry.item.link;
     history.source = entry.sourceName;
-    history.firstSeenUtc = IsoUtc(nowUtc);
     history.shown = shown;
     history.storedBy = m_storedBy;
     m_pageHistory.push_back(std::move(history));

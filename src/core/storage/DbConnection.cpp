@@ -27,15 +27,6 @@ bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
-
-// The bound parameter values must outlive SQLExecDirect, so they are kept here for the statement's run.
-struct CBoundParam
-{
-    std::string text;
-    SQLINTEGER number = 0;
-    SQLBIGINT bigNumber = 0;
-    SQLLEN indicator = 0;
-};
 } // namespace
 
 EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message)
@@ -204,10 +195,11 @@ void CDbConnection::FreeStatement()
 {
     if (m_stmt != SQL_NULL_HSTMT) {
         if (m_stmtKept) {
-            // Closing the cursor ends the read it held, as dropping the statement would.
+            // Closing the cursor ends the read it held, as dropping the statement would; its parameters stay bound.
             SQLFreeStmt(m_stmt, SQL_CLOSE);
-            SQLFreeStmt(m_stmt, SQL_UNBIND);
-            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            if (!m_bindings.empty()) {
+                SQLFreeStmt(m_stmt, SQL_UNBIND);
+            }
         } else {
             SQLFreeStmt(m_stmt, SQL_DROP);
         }
@@ -219,8 +211,8 @@ void CDbConnection::FreeStatement()
 
 void CDbConnection::FreePrepared()
 {
-    for (auto& [text, handle] : m_prepared) {
-        SQLFreeStmt(handle, SQL_DROP);
+    for (auto& [text, kept] : m_prepared) {
+        SQLFreeStmt(kept.handle, SQL_DROP);
     }
     m_prepared.clear();
 }
@@ -230,7 +222,7 @@ bool CDbConnection::Execute(const std::string& text, const CDbParams& params)
     return Run(text, params, true, false);
 }
 
-bool CDbConnection::ExecutePrepared(const std::string& text, const CDbParams& params)
+bool CDbConnection::ExecutePrepared(std::string_view text, const CDbParams& params)
 {
     return Run(text, params, true, true);
 }
@@ -240,58 +232,104 @@ bool CDbConnection::Probe(const std::string& text)
     return Run(text, {}, false, false);
 }
 
-bool CDbConnection::UsePrepared(const std::string& text)
+CDbConnection::CKeptStatement* CDbConnection::UsePrepared(std::string_view text)
 {
     auto kept = m_prepared.find(text);
-    if (kept != m_prepared.end()) {
-        m_stmt = kept->second;
-        m_stmtKept = true;
-        return true;
+    if (kept == m_prepared.end()) {
+        SQLHSTMT handle = SQL_NULL_HSTMT;
+        SQLRETURN rc = SQLAllocStmt(m_dbc, &handle);
+        if (Succeeded(rc)) {
+            rc = SQLPrepare(handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
+                            static_cast<SQLINTEGER>(text.size()));
+        }
+        if (!Succeeded(rc)) {
+            m_stmt = handle; // read for the diagnostic, then dropped
+            return nullptr;
+        }
+        kept = m_prepared.emplace(std::string(text), CKeptStatement{handle, {}}).first;
     }
-    SQLRETURN rc = SQLAllocStmt(m_dbc, &m_stmt);
-    if (Succeeded(rc)) {
-        rc = SQLPrepare(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
-    }
-    if (!Succeeded(rc)) {
-        return false;
-    }
-    m_prepared.emplace(text, m_stmt);
+    m_stmt = kept->second.handle;
     m_stmtKept = true;
+    return &kept->second;
+}
+
+bool CDbConnection::BindParams(std::vector<CParamSlot>& slots, const CDbParams& params)
+{
+    if (slots.size() != params.size()) {
+        // The slots move: every marker is bound again.
+        slots.clear();
+        slots.resize(params.size());
+    }
+    std::string converted;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        const CDbValue& value = params[i];
+        CParamSlot& slot = slots[i];
+        SQLRETURN rc = SQL_SUCCESS;
+        if (value.IsText()) {
+            const std::string* text = &value.Text();
+            if (m_onServer) {
+                converted = Windows1252ToUtf8(*text);
+                text = &converted;
+            }
+            const auto length = static_cast<SQLLEN>(text->size());
+            if (slot.kind != CParamSlot::EKind::Text || length > slot.capacity) {
+                slot.kind = CParamSlot::EKind::Text;
+                slot.capacity = std::max<SQLLEN>({length, 2 * slot.capacity, 64});
+                slot.text.reset(new char[slot.capacity]);
+                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, slot.capacity, 0,
+                                      slot.text.get(), slot.capacity, &slot.indicator);
+            }
+            std::memcpy(slot.text.get(), text->data(), text->size());
+            slot.indicator = length;
+        } else if (value.IsBig()) {
+            if (slot.kind != CParamSlot::EKind::Big) {
+                slot.kind = CParamSlot::EKind::Big;
+                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &slot.bigNumber,
+                                      0, nullptr);
+            }
+            slot.bigNumber = value.BigNumber();
+        } else {
+            if (slot.kind != CParamSlot::EKind::Number) {
+                slot.kind = CParamSlot::EKind::Number;
+                rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &slot.number, 0,
+                                      nullptr);
+            }
+            slot.number = value.Number();
+        }
+        if (!Succeeded(rc)) {
+            slot.kind = CParamSlot::EKind::Unbound;
+            return false;
+        }
+    }
     return true;
 }
 
-bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool logFailure, bool keep)
+bool CDbConnection::Run(std::string_view text, const CDbParams& params, bool logFailure, bool keep)
 {
     if (!m_connected) {
         return false;
     }
     FreeStatement();
     // A statement that cannot be allocated or prepared fails like one the driver refuses.
-    SQLRETURN rc = keep ? (UsePrepared(text) ? SQL_SUCCESS : SQL_ERROR) : SQLAllocStmt(m_dbc, &m_stmt);
-
-    std::vector<CBoundParam> bound(params.size());
-    for (std::size_t i = 0; i < params.size() && Succeeded(rc); ++i) {
-        auto number = static_cast<SQLUSMALLINT>(i + 1);
-        CBoundParam& b = bound[i];
-        if (params[i].IsText()) {
-            b.text = m_onServer ? Windows1252ToUtf8(params[i].Text()) : params[i].Text();
-            b.indicator = static_cast<SQLLEN>(b.text.size());
-            rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                                  b.text.empty() ? 1 : b.text.size(), 0, b.text.data(),
-                                  static_cast<SQLLEN>(b.text.size()), &b.indicator);
-        } else if (params[i].IsBig()) {
-            b.bigNumber = params[i].BigNumber();
-            rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.bigNumber, 0,
-                                  nullptr);
-        } else {
-            b.number = params[i].Number();
-            rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.number, 0,
-                                  nullptr);
+    SQLRETURN rc = SQL_ERROR;
+    std::vector<CParamSlot> ownParams; // an unkept statement's, for its one run
+    std::vector<CParamSlot>* slots = &ownParams;
+    if (keep) {
+        if (CKeptStatement* kept = UsePrepared(text)) {
+            slots = &kept->params;
+            rc = SQL_SUCCESS;
         }
+    } else {
+        rc = SQLAllocStmt(m_dbc, &m_stmt);
+    }
+    if (Succeeded(rc) && !BindParams(*slots, params)) {
+        rc = SQL_ERROR;
     }
     if (Succeeded(rc)) {
         rc = keep ? SQLExecute(m_stmt)
-                  : SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS);
+                  : SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
+                                  static_cast<SQLINTEGER>(text.size()));
     }
     // A driver that answers as for ODBC 3 reports "no row affected" as SQL_NO_DATA; the statement still ran.
     if (Succeeded(rc) || rc == SQL_NO_DATA) {
@@ -302,14 +340,14 @@ bool CDbConnection::Run(const std::string& text, const CDbParams& params, bool l
     ReadDiagnostic(SQL_HANDLE_STMT, m_stmt);
     if (m_stmtKept) {
         // The driver may have left it half run; it is dropped with the next statement and prepared afresh.
-        m_prepared.erase(text);
+        m_prepared.erase(m_prepared.find(text));
         m_stmtKept = false;
     }
     if (logFailure) {
         ++m_failures;
         // A fault the store already knows of is not written again for every statement that meets it.
         if (!m_sink || m_sink(m_lastFault, m_lastError)) {
-            m_log.Write(m_lastError + "\n" + text + "\n");
+            m_log.Write(m_lastError + "\n" + std::string(text) + "\n");
         }
     }
     return false;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sql.h>
@@ -60,7 +61,8 @@ enum class EDbFault
 EDbFault ClassifyDbFault(const std::string& sqlState, const std::string& message);
 
 // One ODBC connection holding exactly one current statement, replaced by every Execute. The program's fixed
-// statements are prepared once per connection and kept (ExecutePrepared); every other text is prepared at each run.
+// statements are prepared once per connection and kept with their parameter bindings (ExecutePrepared); every other
+// text is prepared at each run.
 class CDbConnection final
 {
 public:
@@ -86,8 +88,9 @@ public:
     bool Execute(const std::string& text, const CDbParams& params = {});
     // The same for a text that never changes (one of the catalogue's, never one built from values): prepared at its
     // first run and kept until the connection closes, so a statement run for every headline is not parsed each
-    // time. A failed run fails as Execute's does and lets the handle go, so the next run prepares it afresh.
-    bool ExecutePrepared(const std::string& text, const CDbParams& params = {});
+    // time, nor its parameters bound again. A failed run fails as Execute's does and lets the handle go, so the next
+    // run prepares it afresh.
+    bool ExecutePrepared(std::string_view text, const CDbParams& params = {});
     // Runs a statement whose failure is an answer, not an error (does this table exist?): nothing is logged.
     bool Probe(const std::string& text);
     // The buffer is cut to capacity - 1 characters and stays untouched for NULL values and missing rows.
@@ -132,9 +135,35 @@ private:
         SQLLEN indicator = 0;
     };
 
-    bool Run(const std::string& text, const CDbParams& params, bool logFailure, bool keep);
-    // The kept handle of text, prepared now when it is not yet; false with the diagnostic read when that fails.
-    bool UsePrepared(const std::string& text);
+    // One '?' marker's value where the driver reads it at every run. A kept statement keeps its own, bound once: a
+    // run copies the values in and binds again only a marker whose kind changed or whose text outgrew the buffer.
+    struct CParamSlot
+    {
+        enum class EKind
+        {
+            Unbound,
+            Text,
+            Number,
+            Big,
+        };
+        EKind kind = EKind::Unbound;
+        std::unique_ptr<char[]> text;
+        SQLLEN capacity = 0;
+        std::int32_t number = 0;
+        std::int64_t bigNumber = 0;
+        SQLLEN indicator = 0;
+    };
+    struct CKeptStatement
+    {
+        SQLHSTMT handle = SQL_NULL_HSTMT;
+        std::vector<CParamSlot> params;
+    };
+
+    bool Run(std::string_view text, const CDbParams& params, bool logFailure, bool keep);
+    // The kept statement of text, prepared now when it is not yet; null with the diagnostic read when that fails.
+    CKeptStatement* UsePrepared(std::string_view text);
+    // Puts the values where the statement reads them; false when the driver refuses a binding.
+    bool BindParams(std::vector<CParamSlot>& slots, const CDbParams& params);
     void FreeStatement();
     void FreePrepared();
     // WAL with synchronous=NORMAL on a SQLite file, so that a commit costs one sync and readers never block the
@@ -150,9 +179,9 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
-    bool m_stmtKept = false;                    // m_stmt is one of m_prepared: closed, not dropped, when replaced
-    std::map<std::string, SQLHSTMT> m_prepared; // by text
-    std::map<int, CBinding> m_bindings;         // by column; they end with the statement
+    bool m_stmtKept = false; // m_stmt is one of m_prepared: closed, not dropped, when replaced
+    std::map<std::string, CKeptStatement, std::less<>> m_prepared; // by text
+    std::map<int, CBinding> m_bindings;                            // by column; they end with the statement
     std::string m_lastError;
     std::string m_lastState;
     EDbFault m_lastFault = EDbFault::None;

@@ -103,9 +103,25 @@ std::vector<CHistoryEntry> ReadEntries(CDbConnection& connection, const std::str
 std::string IsoUtc(std::int64_t utc)
 {
     CCivilTime t = CivilFromSeconds(utc);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    if (t.year < 0 || t.year > 9999) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
+        return text;
+    }
+    // Written digit by digit: formatting took a tenth of what a stored headline's own code spends.
+    std::string text = "0000-00-00T00:00:00Z";
+    auto put = [&text](std::size_t at, int value, int digits) {
+        for (std::size_t i = at + digits; i-- > at; value /= 10) {
+            text[i] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(0, t.year, 4);
+    put(5, t.month, 2);
+    put(8, t.day, 2);
+    put(11, t.hour, 2);
+    put(14, t.minute, 2);
+    put(17, t.second, 2);
     return text;
 }
 
@@ -114,34 +130,52 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
     return AddHistoryRows(connection, {entry});
 }
 
-bool AddHistoryRows(CDbConnection& connection, const std::vector<CHistoryEntry>& entries)
+bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries)
 {
     // The full-text index writes out what it holds at the end of every statement, so a page's rows go in one
     // statement: a third of the time of one statement each. Each row count is a text of its own, kept compiled per
     // connection (see Sql::kKeptWrite) at about 2 kB a row, so counts stop at 16, which a quote page's new
     // headlines rarely pass.
     constexpr std::size_t kRowsPerStatement = 16;
-    bool written = true;
-    for (std::size_t first = 0; first < entries.size(); first += kRowsPerStatement) {
-        const std::size_t end = std::min(entries.size(), first + kRowsPerStatement);
+    constexpr std::size_t kValuesPerRow = 14;
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> byCount(kRowsPerStatement + 1);
         std::string text = std::string(Sql::kKeptWrite) +
                            "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
                            "FirstSeenUtc, Shown, Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES ";
-        CDbParams params;
-        for (std::size_t i = first; i < end; ++i) {
-            const CHistoryEntry& e = entries[i];
-            const std::string search = SearchCopy(e);
-            text += i == first ? "" : ", ";
+        for (std::size_t rows = 1; rows <= kRowsPerStatement; ++rows) {
+            text += rows == 1 ? "" : ", ";
             text += "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''))";
-            for (CDbValue value :
-                 {CDbValue(e.symbol), CDbValue(e.publishedUtc), CDbValue(e.timeText), CDbValue(e.headline),
-                  CDbValue(e.provider), CDbValue(e.link), CDbValue(e.source), CDbValue(e.firstSeenUtc),
-                  CDbValue(e.shown ? 1 : 0), CDbValue(e.alerted ? 1 : 0), CDbValue(e.alertPhrase), CDbValue(search),
-                  CDbValue(FoldedWords(search)), CDbValue(e.storedBy)}) {
-                params.push_back(std::move(value));
-            }
+            byCount[rows] = text;
         }
-        written = connection.ExecutePrepared(text, params) && written;
+        return byCount;
+    }();
+    bool written = true;
+    CDbParams params;
+    for (std::size_t first = 0; first < entries.size(); first += kRowsPerStatement) {
+        const std::size_t end = std::min(entries.size(), first + kRowsPerStatement);
+        params.clear();
+        params.reserve((end - first) * kValuesPerRow);
+        for (std::size_t i = first; i < end; ++i) {
+            CHistoryEntry& e = entries[i];
+            std::string search = SearchCopy(e);
+            std::string folded = FoldedWords(search);
+            params.emplace_back(std::move(e.symbol));
+            params.emplace_back(std::move(e.publishedUtc));
+            params.emplace_back(std::move(e.timeText));
+            params.emplace_back(std::move(e.headline));
+            params.emplace_back(std::move(e.provider));
+            params.emplace_back(std::move(e.link));
+            params.emplace_back(std::move(e.source));
+            params.emplace_back(std::move(e.firstSeenUtc));
+            params.emplace_back(std::int32_t(e.shown ? 1 : 0));
+            params.emplace_back(std::int32_t(e.alerted ? 1 : 0));
+            params.emplace_back(std::move(e.alertPhrase));
+            params.emplace_back(std::move(search));
+            params.emplace_back(std::move(folded));
+            params.emplace_back(std::move(e.storedBy));
+        }
+        written = connection.ExecutePrepared(texts[end - first], params) && written;
     }
     return written;
 }

@@ -40,8 +40,9 @@ std::string IsoUtc(std::int64_t utc);
 
 // On the connection and in the transaction the NEWS insert uses.
 bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry);
-// Many rows at once, in as few statements as the driver takes; false when any of them was not written.
-bool AddHistoryRows(CDbConnection& connection, const std::vector<CHistoryEntry>& entries);
+// Many rows at once, in as few statements as the driver takes; false when any of them was not written. The
+// entries' texts are moved into the statement's values.
+bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries);
 
 // The newest row of this headline says which phrase raised its first alert.
 bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
