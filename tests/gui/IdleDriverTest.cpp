@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 
@@ -43,6 +44,22 @@ public:
     long steps = 0;
     int runs = 0;
 };
+
+// A headline job that always has work and wakes the driver at every step, as ended transfers do.
+class CWakingJob : public CJob
+{
+public:
+    void Step() override
+    {
+        if (driver) {
+            driver->Wake();
+        }
+    }
+    int State() const override { return 5; }
+    bool WaitingForTransfer() const override { return false; }
+
+    CIdleDriver* driver = nullptr;
+};
 } // namespace
 
 class IdleDriverTest : public QObject
@@ -73,6 +90,40 @@ private slots:
         QTRY_VERIFY(job.steps > 1000);
         scheduler.HandleThreadMessage(kMsgStop);
         QCOMPARE(scheduler.CurrentJobSleepMs(), std::int64_t(0));
+    }
+
+    void WakeUpsQueuedDuringASliceLeaveDueTimersTheirTurn()
+    {
+        CIdleDirectoryJob directory;
+        CWakingJob job;
+        CFakeLists lists;
+        CFakeSound sound;
+        CFakeClock clock;
+        CJobScheduler scheduler({directory, directory, directory, job}, lists, sound, clock);
+        CIdleDriver driver(scheduler, sound, lists);
+        job.driver = &driver;
+
+        // A timer that is always due: it fires at every turn the event loop gives timers.
+        QTimer tick;
+        tick.setInterval(0);
+        int ticks = 0;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        int slices = 0;
+        int backToBack = 0;
+        int ticksAtLastSlice = -1;
+        connect(&driver, &CIdleDriver::sliceRan, [&] {
+            ++slices;
+            if (ticks == ticksAtLastSlice) {
+                ++backToBack;
+            }
+            ticksAtLastSlice = ticks;
+        });
+        tick.start();
+        scheduler.HandleThreadMessage(kMsgRun);
+        driver.Wake();
+        QTRY_VERIFY(slices >= 20);
+        scheduler.HandleThreadMessage(kMsgStop);
+        QCOMPARE(backToBack, 0);
     }
 };
 

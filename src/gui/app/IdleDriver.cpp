@@ -69,14 +69,24 @@ bool CIdleDriver::eventFilter(QObject* watched, QEvent* event)
 
 void CIdleDriver::Wake()
 {
-    QMetaObject::invokeMethod(this, "WakeUp", Qt::QueuedConnection);
+    // Every ended transfer wakes the driver, several within one slice. One queued wake-up is enough: each would run
+    // a slice of its own, back to back in one turn of the event loop, holding timers, painting and input back.
+    if (!m_wakeQueued.exchange(true)) {
+        QMetaObject::invokeMethod(this, "WakeUp", Qt::QueuedConnection);
+    }
 }
 
 void CIdleDriver::WakeUp()
 {
+    // Cleared before the job is asked, so a transfer that ends from here on queues a wake-up again.
+    m_wakeQueued = false;
+    // A slice that used its whole time leaves the next one to the timers, which run it after those already due;
+    // running it here would hold them back for a second slice.
+    if (m_slice.isActive()) {
+        return;
+    }
     // Straight into a slice: a transfer just ended and the job is waiting for exactly this.
     if (!m_inPass && !Blocked() && JobRuns()) {
-        m_slice.stop();
         RunSlice();
     } else {
         Reschedule();

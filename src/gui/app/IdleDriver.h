@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -61,6 +62,8 @@ private:
     QTimer m_blockRetry; // while a modal window or a sound holds passes back
     QTimer m_sleep;      // while the current job has nothing to do before a time
     QTimer m_storeCheck; // while the store takes no writes: its re-checks
+    // A wake-up waits in the event queue; the next Wake() adds none.
+    std::atomic<bool> m_wakeQueued{false};
     long m_count = 0;
     long m_passes = 0;
     bool m_inPass = false;
