@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QIcon>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -54,7 +53,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     fonts.Ready();
     QGuiApplication::setDesktopFileName(TALLYVANE_APP_ID);
-    QApplication::setWindowIcon(QIcon(":/res/icon122.png"));
 
     const CAppPlaces places = FindPlaces();
     QString problem;

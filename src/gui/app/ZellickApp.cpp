@@ -1,5 +1,6 @@
 #include "gui/app/ZellickApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -7,7 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QScreen>
 #include <QStandardPaths>
 #include <future>
@@ -155,7 +159,10 @@ bool CZellickApp::InitInstance()
     // window's first parts are made; whatever needs the user is done here once it is open.
     std::future<CStoreOpening> opening =
         std::async(std::launch::async, [this, path] { return OpenStoreQuietly(path); });
+    // So is the program's icon: Qt loads every image format's plugin at the first image read (2-3 ms here).
+    std::future<QImage> icon = std::async(std::launch::async, [] { return QImage(":/res/icon122.png"); });
     m_frame = std::make_unique<CMainFrame>(m_services, nullptr, [&opening] { opening.wait(); });
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.get())));
     const CStoreOpening opened = opening.get();
     if (!opened.recognised) {
         // Asked again with the user, who may choose another file; the window is made again on it.

@@ -121,7 +121,7 @@ CMainFrame::CMainFrame(CGuiServices& services, QWidget* parent, const std::funct
     Q_INIT_RESOURCE(tallyvane);
     setObjectName("mainFrame");
     setWindowTitle(kFrameTitle);
-    setWindowIcon(QIcon(":/res/icon122.png"));
+    // Its icon is the application's (CZellickApp::InitInstance).
     setAcceptDrops(true);
     CMainWinPos::Track(this);
 
