@@ -10,7 +10,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '8');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '9');
 
 CREATE TABLE NEWS (
     symbol CITEXT,
@@ -20,7 +20,7 @@ CREATE TABLE NEWS (
     TextHash TEXT
 );
 CREATE UNIQUE INDEX NewsBySymbolValueAndLink ON NEWS (symbol, news, url);
-CREATE INDEX NewsBySymbolAndItem ON NEWS (symbol, ItemId);
+CREATE INDEX NewsByFeedItem ON NEWS (symbol, ItemId) WHERE ItemId IS NOT NULL;
 CREATE INDEX NewsBySymbolAndText ON NEWS (symbol, TextHash);
 
 CREATE TABLE Prefs (

@@ -8,7 +8,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '8');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '9');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -19,7 +19,7 @@ CREATE TABLE NEWS (
 );
 -- Grows with every headline ever seen; the lookups before each insert must stay fast.
 CREATE UNIQUE INDEX NewsBySymbolValueAndLink ON NEWS (symbol, news, url);
-CREATE INDEX NewsBySymbolAndItem ON NEWS (symbol, ItemId);
+CREATE INDEX NewsByFeedItem ON NEWS (symbol, ItemId) WHERE ItemId IS NOT NULL;
 CREATE INDEX NewsBySymbolAndText ON NEWS (symbol, TextHash);
 
 CREATE TABLE Prefs (

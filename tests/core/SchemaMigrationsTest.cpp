@@ -255,3 +255,49 @@ TEST(SchemaMigrationsOnStore, UserStepKeepsRowsAndIsSafeTwice)
                            "'', 'bob')"));
     EXPECT_FALSE(db.Execute("INSERT INTO FeedState (Url, ETag, LastModified) VALUES ('http://f/1', 'x', '')"));
 }
+
+// A database from before the item id index held only feed rows, on the store the tests run on: its rows stay, the
+// step is safe twice, and a feed lookup is answered by the new index.
+TEST(SchemaMigrationsOnStore, FeedItemStepKeepsRowsAndIsSafeTwice)
+{
+    CTempDir dir;
+    CTestStore store = FreshStore(dir);
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection primary{log, store.connection, ""};
+    CDbConnection secondary{log, store.connection, ""};
+    ASSERT_TRUE(primary.Connect(store.path));
+    ASSERT_TRUE(secondary.Connect(store.path));
+    ASSERT_TRUE(primary.Execute("DROP INDEX NewsByFeedItem"));
+    ASSERT_TRUE(primary.Execute("CREATE INDEX NewsBySymbolAndItem ON NEWS (symbol, ItemId)"));
+    ASSERT_TRUE(primary.Execute("INSERT INTO NEWS (symbol, news, url, TextHash) VALUES ('ACME', 1, 'http://a/1', "
+                                "'00000000000000a1')"));
+    ASSERT_TRUE(primary.Execute("INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES ('ACME', 2, "
+                                "'http://a/2', 'guid-2', '00000000000000a2')"));
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(primary.Execute("UPDATE SchemaInfo SET Value = '8' WHERE Name = 'Version'"));
+        CMigrationOutcome outcome = MigrateSchema(primary, store.path, log);
+        ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+        EXPECT_EQ(ReadSchemaVersion(primary), LatestSchemaVersion());
+        EXPECT_EQ(CountRows(primary, "NEWS"), 2);
+    }
+    EXPECT_FALSE(primary.Probe("DROP INDEX NewsBySymbolAndItem"));
+
+    CDatabase db(primary, secondary);
+    EXPECT_TRUE(db.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-2", "acme", "ffffffffffffffff"}));
+    EXPECT_TRUE(db.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-9", "acme", "00000000000000a1"}));
+    EXPECT_FALSE(db.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-9", "acme", "ffffffffffffffff"}));
+    EXPECT_FALSE(db.Exists(Sql::kNewsSeenInFeed, {"other", "guid-2", "other", "00000000000000a1"}));
+    if (!OnPostgres()) {
+        const std::vector<std::string> plan = db.ReadTexts(
+            {(std::string("EXPLAIN QUERY PLAN ") + Sql::kNewsSeenInFeed.text).c_str(), EConnection::Primary},
+            {"acme", "guid-2", "acme", "ffffffffffffffff"}, 4, 256);
+        std::string steps;
+        for (const std::string& step : plan) {
+            steps += step + "\n";
+        }
+        EXPECT_NE(steps.find("NewsByFeedItem"), std::string::npos) << steps;
+        EXPECT_NE(steps.find("NewsBySymbolAndText"), std::string::npos) << steps;
+    }
+}

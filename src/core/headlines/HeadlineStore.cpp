@@ -26,7 +26,7 @@ bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
     if (entry.item.itemId.empty()) {
         return m_db.Exists(Sql::kNewsSeenText, {entry.symbol, entry.textHash});
     }
-    return m_db.Exists(Sql::kNewsSeenInFeed, {entry.symbol, entry.item.itemId, entry.textHash});
+    return m_db.Exists(Sql::kNewsSeenInFeed, {entry.symbol, entry.item.itemId, entry.symbol, entry.textHash});
 }
 
 void CHeadlineStore::BeginPage()
@@ -62,12 +62,12 @@ CStoreOutcome CHeadlineStore::Store(const CNewsEntry& entry, bool shown, std::in
 CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::int64_t nowUtc)
 {
     CStoreOutcome outcome;
-    outcome.ran =
-        entry.rule == ESeenRule::QuotePage
-            ? m_db.Execute(Sql::kNewsStore,
-                           {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash})
-            : m_db.Execute(Sql::kNewsStoreFeed, {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId,
-                                                 entry.textHash, entry.symbol, entry.item.itemId, entry.textHash});
+    outcome.ran = entry.rule == ESeenRule::QuotePage
+                      ? m_db.Execute(Sql::kNewsStore, {entry.symbol, entry.newsValue, entry.item.link,
+                                                       entry.item.itemId, entry.textHash})
+                      : m_db.Execute(Sql::kNewsStoreFeed,
+                                     {entry.symbol, entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash,
+                                      entry.symbol, entry.item.itemId, entry.symbol, entry.textHash});
     // A driver that cannot count rows (-1) is taken at its word that the row went in.
     outcome.inserted = outcome.ran && m_db.On(Sql::kNewsStore).WriteChanges() != 0;
     if (!outcome.inserted) {

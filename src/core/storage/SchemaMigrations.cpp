@@ -139,6 +139,13 @@ const CMigrationStep kSteps[] = {
          return RunAll(db, {"DROP INDEX IF EXISTS FeedStateByUrl",
                             "CREATE UNIQUE INDEX IF NOT EXISTS FeedStateByUserAndUrl ON FeedState (UserName, Url)"});
      }},
+    {9, "feed item ids indexed only where a row has one",
+     [](CDbConnection& db) {
+         // Quote page headlines have none, and each of them kept an entry up to date that no lookup could find.
+         return RunAll(db,
+                       {"CREATE INDEX IF NOT EXISTS NewsByFeedItem ON NEWS (symbol, ItemId) WHERE ItemId IS NOT NULL",
+                        "DROP INDEX IF EXISTS NewsBySymbolAndItem"});
+     }},
 };
 
 bool FileExists(const std::string& path)

@@ -44,8 +44,10 @@ constexpr CStatement kNewsInsert{"INSERT INTO NEWS (symbol, news, url) VALUES (?
 // The seen rules: a quote page headline by symbol, news value and link; a feed item by item id or stored text.
 constexpr CStatement kNewsSeenOnPage{"SELECT symbol FROM NEWS WHERE symbol = ? AND news = ? AND url = ?",
                                      EConnection::Primary};
-constexpr CStatement kNewsSeenInFeed{"SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? OR TextHash = ?)",
-                                     EConnection::Primary};
+// Each side of the OR names the symbol, so that each is answered by its own index (NewsByFeedItem, which holds
+// only rows with an item id, and NewsBySymbolAndText) rather than by reading every row of the symbol.
+constexpr CStatement kNewsSeenInFeed{
+    "SELECT symbol FROM NEWS WHERE (symbol = ? AND ItemId = ?) OR (symbol = ? AND TextHash = ?)", EConnection::Primary};
 constexpr CStatement kNewsSeenText{"SELECT symbol FROM NEWS WHERE symbol = ? AND TextHash = ?", EConnection::Primary};
 // Each store inserts only what is not there yet, in one statement, so two copies storing the same headline at once
 // leave one row and neither fails: the unique (symbol, news, url) index decides for both kinds, and a feed item
@@ -63,8 +65,8 @@ constexpr CStatement kNewsStore{
     EConnection::Primary};
 constexpr CStatement kNewsStoreFeed{
     TALLYVANE_KEPT_WRITE "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) SELECT ?, ?, NULLIF(?, ''), "
-                         "NULLIF(?, ''), ? WHERE NOT EXISTS (SELECT symbol FROM NEWS WHERE symbol = ? AND (ItemId = ? "
-                         "OR TextHash = ?)) ON CONFLICT DO NOTHING",
+                         "NULLIF(?, ''), ? WHERE NOT EXISTS (SELECT symbol FROM NEWS WHERE (symbol = ? AND ItemId = "
+                         "?) OR (symbol = ? AND TextHash = ?)) ON CONFLICT DO NOTHING",
     EConnection::Primary};
 #undef TALLYVANE_KEPT_WRITE
 constexpr CStatement kNewsDeleteAll{"DELETE FROM NEWS", EConnection::Primary};
