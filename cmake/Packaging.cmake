@@ -17,7 +17,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://127.0.0.1:8642/")
 # tool sees them, and Qt loads its platform and media plugins the same way. dpkg-shlibdeps adds the
 # versions of the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6dbus6, libqt6multimedia6, libqt6webenginecore6, libqt6webenginewidgets6, libcurl4, libfontconfig1, libpcre2-8-0, libxml2, libssl3, libodbc2, unixodbc, libsqliteodbc, libcpp-httplib0.11")
+    "libqt6core6, libqt6gui6, libqt6widgets6, libqt6dbus6, libqt6multimedia6, libqt6webenginecore6, libqt6webenginewidgets6, libcurl4, libfontconfig1, libpcre2-8-0, libxml2, libgcrypt20, libodbc2, unixodbc, libsqliteodbc, libcpp-httplib0.11")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

@@ -10,7 +10,7 @@ packages=(
     libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth imagemagick
-    libxml2-dev libfontconfig-dev zlib1g-dev ca-certificates openssl libssl-dev libpcre2-dev
+    libxml2-dev libfontconfig-dev zlib1g-dev ca-certificates openssl libssl-dev libpcre2-dev libgcrypt20-dev
     clang libclang-rt-14-dev clang-format sqlite3 libsqlite3-dev wrk
     dbus notification-daemon trayer openbox x11-utils xdg-utils
     postgresql odbc-postgresql
