@@ -4,16 +4,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSocketNotifier>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QThread>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -76,111 +73,11 @@ public:
 private:
     int m_fd;
 };
-
-// The socket's address; false when the path is too long for one.
-bool SocketAddress(const QString& path, sockaddr_un* address)
-{
-    const QByteArray name = QFile::encodeName(path);
-    *address = {};
-    address->sun_family = AF_UNIX;
-    if (name.isEmpty() || std::size_t(name.size()) >= sizeof(address->sun_path)) {
-        return false;
-    }
-    std::memcpy(address->sun_path, name.constData(), std::size_t(name.size()));
-    return true;
-}
-
-// Waits up to timeoutMs for the socket to be ready for events; false on a time-out or an error.
-bool WaitFor(int fd, short events, int timeoutMs)
-{
-    pollfd watched = {fd, events, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&watched, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0 && (watched.revents & (events | POLLHUP)) != 0;
-}
-
-// The answer of the copy listening at the path to a request to show its window; false when none listens there.
-bool AskTheFirstCopy(const QString& path, QByteArray* answer)
-{
-    sockaddr_un address;
-    if (!SocketAddress(path, &address)) {
-        return false;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return false;
-    }
-    bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (!connected && (errno == EINPROGRESS || errno == EAGAIN) && WaitFor(fd, POLLOUT, kConnectMs)) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    if (connected) {
-        ::send(fd, kShowRequest.constData(), std::size_t(kShowRequest.size()), MSG_NOSIGNAL);
-        char buffer[64];
-        while (!answer->endsWith('\n') && WaitFor(fd, POLLIN, kAnswerMs)) {
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            answer->append(buffer, int(got));
-        }
-    }
-    ::close(fd);
-    return connected;
-}
-
-// One later start's request, answered once its line is in.
-class CRequest final : public QObject
-{
-public:
-    CRequest(int fd, std::function<bool()> show, QObject* parent)
-        : QObject(parent), m_fd(fd), m_show(std::move(show)), m_readable(fd, QSocketNotifier::Read)
-    {
-        connect(&m_readable, &QSocketNotifier::activated, this, &CRequest::Read);
-    }
-    ~CRequest() override { ::close(m_fd); }
-    CRequest(const CRequest&) = delete;
-    CRequest& operator=(const CRequest&) = delete;
-
-private:
-    void Read()
-    {
-        char buffer[64];
-        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-            return;
-        }
-        if (got > 0) {
-            m_line.append(buffer, int(got));
-            if (!m_line.contains('\n') && m_line.size() < 64) {
-                return;
-            }
-            if (m_line == kShowRequest) {
-                const QByteArray& answer = m_show() ? kShownAnswer : kNoWindowAnswer;
-                ::send(m_fd, answer.constData(), std::size_t(answer.size()), MSG_NOSIGNAL);
-            }
-        }
-        m_readable.setEnabled(false);
-        deleteLater();
-    }
-
-    int m_fd;
-    std::function<bool()> m_show;
-    QSocketNotifier m_readable;
-    QByteArray m_line;
-};
 } // namespace
 
 CSingleInstance::CSingleInstance(QObject* parent) : QObject(parent) {}
 
-CSingleInstance::~CSingleInstance()
-{
-    StopListening();
-}
+CSingleInstance::~CSingleInstance() = default;
 
 QString CSingleInstance::SocketFolder(const QProcessEnvironment& env)
 {
@@ -202,7 +99,8 @@ QString CSingleInstance::SocketPath(const QString& folder, const QString& settin
 CSingleInstance::EClaim CSingleInstance::Claim(const QString& settingsFile, const QString& database,
                                                const QProcessEnvironment& env)
 {
-    StopListening();
+    m_server.reset();
+    m_path.clear();
     m_answered = false;
     const QString folder = SocketFolder(env);
     if (folder.isEmpty()) {
@@ -215,53 +113,43 @@ CSingleInstance::EClaim CSingleInstance::Claim(const QString& settingsFile, cons
     if (!lock.Take(kAnswerMs)) {
         return EClaim::Unavailable;
     }
-    QByteArray answer;
-    if (AskTheFirstCopy(path, &answer)) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(kConnectMs)) {
+        socket.write(kShowRequest);
+        socket.waitForBytesWritten(kConnectMs);
+        QByteArray answer;
+        while (!answer.endsWith('\n') && socket.waitForReadyRead(kAnswerMs)) {
+            answer += socket.readAll();
+        }
         m_answered = answer == kShownAnswer;
         return EClaim::HandedOver;
     }
-    sockaddr_un address;
-    if (!SocketAddress(path, &address)) {
-        return EClaim::Unavailable;
-    }
-    const QByteArray name = QFile::encodeName(path);
     // A socket left by a copy that ended without removing it.
-    ::unlink(name.constData());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    // Only this user may ask for the window; no one can connect before listen().
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(name.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    QLocalServer::removeServer(path);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
         return EClaim::Unavailable;
     }
-    m_listener = fd;
+    connect(server.get(), &QLocalServer::newConnection, this, &CSingleInstance::Answer);
+    m_server = std::move(server);
     m_path = path;
-    m_incoming = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(m_incoming.get(), &QSocketNotifier::activated, this, &CSingleInstance::Answer);
     return EClaim::First;
 }
 
 void CSingleInstance::Answer()
 {
-    for (;;) {
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) {
-            return;
-        }
-        new CRequest(
-            client, [this] { return m_show && m_show(); }, this);
+    while (QLocalSocket* client = m_server->nextPendingConnection()) {
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+            if (!client->canReadLine()) {
+                return;
+            }
+            if (client->readLine() == kShowRequest) {
+                client->write(m_show && m_show() ? kShownAnswer : kNoWindowAnswer);
+            }
+            client->disconnectFromServer();
+        });
     }
-}
-
-void CSingleInstance::StopListening()
-{
-    m_incoming.reset();
-    if (m_listener >= 0) {
-        ::close(m_listener);
-        m_listener = -1;
-        ::unlink(QFile::encodeName(m_path).constData());
-    }
-    m_path.clear();
 }

@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
+class QLocalServer;
 
 // One running copy per settings file and database, so that two copies never share the log and the
 // database by accident. The first copy listens on a local socket named from both; a later start on the
-// same pair asks it to show its window and ends. Plain Unix sockets: Qt Network would be loaded at every start.
+// same pair asks it to show its window and ends.
 class CSingleInstance final : public QObject
 {
     Q_OBJECT
@@ -42,10 +42,8 @@ public:
 
 private:
     void Answer();
-    void StopListening();
 
-    int m_listener = -1;
-    std::unique_ptr<QSocketNotifier> m_incoming;
+    std::unique_ptr<QLocalServer> m_server;
     QString m_path;
     bool m_answered = false;
     std::function<bool()> m_show;
