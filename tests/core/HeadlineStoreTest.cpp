@@ -64,6 +64,37 @@ TEST(HeadlineStore, SeenRules)
     EXPECT_EQ(f.LogText(), "");
 }
 
+TEST(HeadlineStore, ASymbolNewsHoldsNothingForIsAskedOncePerPageAndRowsStoredSinceAreSeen)
+{
+    CCoreFixture f;
+    CDatabase other(f.secondary, f.secondary);
+    CHeadlineStore mine(f.db);
+    CHeadlineStore theirs(other);
+    auto entry = [](const std::string& symbol, const std::string& headline, ESeenRule rule) {
+        return CHeadlineStore::MakeEntry(symbol, Item(headline, "http://n/" + headline), "test", rule);
+    };
+    const CNewsEntry ibm = entry("IBM", "one", ESeenRule::QuotePage);
+    const CNewsEntry msft = entry("MSFT", "two", ESeenRule::Feed);
+
+    mine.BeginLookups();
+    EXPECT_FALSE(mine.IsSeen(ibm));
+    EXPECT_FALSE(mine.IsSeen(msft));
+    // Its own row is seen at once, on the same page.
+    EXPECT_TRUE(mine.Store(ibm, true, 0).inserted);
+    EXPECT_TRUE(mine.IsSeen(ibm));
+    // Stored by another copy meanwhile: the next page's lookups ask again.
+    ASSERT_TRUE(theirs.Store(msft, true, 0).inserted);
+    mine.BeginLookups();
+    EXPECT_TRUE(mine.IsSeen(msft));
+    EXPECT_FALSE(mine.IsSeen(entry("MSFT", "three", ESeenRule::Feed)));
+    // Emptied, the symbols' items are unseen again.
+    ASSERT_TRUE(f.db.Execute(Sql::kNewsDeleteAll));
+    mine.BeginLookups();
+    EXPECT_FALSE(mine.IsSeen(ibm));
+    EXPECT_FALSE(mine.IsSeen(msft));
+    EXPECT_EQ(f.LogText(), "");
+}
+
 TEST(HeadlineStore, AStoredItemLandsInHistoryWithEveryField)
 {
     CCoreFixture f;

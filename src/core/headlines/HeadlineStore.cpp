@@ -18,8 +18,30 @@ CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineI
     return entry;
 }
 
+bool CHeadlineStore::HoldsAnyOf(const std::string& symbol)
+{
+    if (m_symbolsWithNews.count(symbol) != 0) {
+        return true;
+    }
+    if (symbol == m_symbolFoundEmpty) {
+        return false;
+    }
+    if (!m_db.Execute(Sql::kNewsHasSymbol, {symbol})) {
+        return false;
+    }
+    if (!m_db.On(Sql::kNewsHasSymbol).Fetch()) {
+        m_symbolFoundEmpty = symbol;
+        return false;
+    }
+    m_symbolsWithNews.insert(symbol);
+    return true;
+}
+
 bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
 {
+    if (!HoldsAnyOf(entry.symbol)) {
+        return false;
+    }
     if (entry.rule == ESeenRule::QuotePage) {
         return m_db.Exists(Sql::kNewsSeenOnPage, {entry.symbol, entry.newsValue, entry.item.link});
     }
@@ -73,6 +95,7 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     if (!outcome.inserted) {
         return outcome;
     }
+    m_symbolsWithNews.insert(entry.symbol);
     CHistoryEntry history;
     history.symbol = entry.symbol;
     history.firstSeenUtc = IsoUtc(nowUtc);

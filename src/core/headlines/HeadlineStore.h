@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/headlines/HeadlineItem.h"
@@ -49,6 +50,9 @@ public:
     static CNewsEntry MakeEntry(const std::string& symbol, const CHeadlineItem& item, const std::string& sourceName,
                                 ESeenRule rule);
 
+    // A page's lookups begin. The first asks whether NEWS holds anything for the page's symbol; where it holds
+    // nothing (a sector's first round), every item of the page is unseen without a lookup of its own.
+    void BeginLookups() { m_symbolFoundEmpty.clear(); }
     // A failed lookup reads as not seen, so the store is tried.
     bool IsSeen(const CNewsEntry& entry);
     // A page's items go into one transaction, so that one disk sync covers the page. A failed statement undoes
@@ -67,9 +71,13 @@ public:
 
 private:
     CStoreOutcome Insert(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+    bool HoldsAnyOf(const std::string& symbol);
 
     CDatabase& m_db;
     std::string m_storedBy;
     bool m_inPage = false;
     std::vector<CHistoryEntry> m_pageHistory; // written together just before the page's commit
+    // Symbols NEWS was found to hold rows of: rows leave only by deletes, after which a lookup finds nothing anyway.
+    std::unordered_set<std::string> m_symbolsWithNews;
+    std::string m_symbolFoundEmpty; // in this page's lookups
 };

@@ -423,6 +423,7 @@ void CSectorThread::EndRequest()
 
 void CSectorThread::ReadPage()
 {
+    m_store.BeginLookups();
     ++m_counters.pagesRead;
     m_pagesReadText = std::to_string(m_counters.pagesRead) + " Pages Read";
     m_context.status.SetPaneText(2, m_pagesReadText);

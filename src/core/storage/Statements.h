@@ -41,6 +41,7 @@ constexpr int kNameCapacity = 64;
 // NEWS
 constexpr CStatement kNewsLookup{"SELECT * FROM NEWS WHERE symbol = ? AND news = ?", EConnection::Primary};
 constexpr CStatement kNewsInsert{"INSERT INTO NEWS (symbol, news, url) VALUES (?, ?, ?)", EConnection::Primary};
+constexpr CStatement kNewsHasSymbol{"SELECT symbol FROM NEWS WHERE symbol = ? LIMIT 1", EConnection::Primary};
 // The seen rules: a quote page headline by symbol, news value and link; a feed item by item id or stored text.
 constexpr CStatement kNewsSeenOnPage{"SELECT symbol FROM NEWS WHERE symbol = ? AND news = ? AND url = ?",
                                      EConnection::Primary};
