@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -107,40 +106,6 @@ TEST(WalCheckpointer, TheProgramsCommitsLeaveTheLogToTheThreadWhichCopiesItAndTh
     rig.Write(300);
     EXPECT_EQ(FileSize(rig.wal), logSize);
     EXPECT_EQ(rig.Count(rig.f.secondary), 1500);
-    EXPECT_EQ(rig.f.LogText(), "");
-}
-
-TEST(WalCheckpointer, WhileTheThreadRunsTheLogStartsAgainOnlyOnceItIsLong)
-{
-    if (OnPostgres()) {
-        GTEST_SKIP() << "SQLite's write-ahead log only";
-    }
-    CWalRig rig;
-    auto worker = rig.Checkpointer(kOftenMs);
-    // The first commits may start the log again: nothing is held before there is a log to hold.
-    rig.Write(20);
-    ASSERT_TRUE(CWalRig::CopiedAll(*worker));
-    const std::int32_t firstFrames = worker->LastResult().logFrames;
-    std::int32_t frames = firstFrames;
-    // Each round copied whole, and still the commits after it add to the log instead of writing it from the start.
-    for (int round = 0; round < 3; ++round) {
-        rig.Write(20);
-        ASSERT_TRUE(CWalRig::CopiedAll(*worker));
-        EXPECT_GT(worker->LastResult().logFrames, frames + 20);
-        frames = worker->LastResult().logFrames;
-    }
-    // Half as much again as the length written: the log is let go on the way or once copied, and starts again.
-    const int framesPerRow = std::max(1, (frames - firstFrames) / 60);
-    const int rows = 3 * CWalCheckpointer::kRestartFrames / 2 / framesPerRow;
-    rig.Write(rows);
-    ASSERT_TRUE(CWalRig::CopiedAll(*worker));
-    rig.Write(5);
-    ASSERT_TRUE(Eventually([&] {
-        const CWalCheckpointer::CResult last = worker->LastResult();
-        return last.ran && last.logFrames > 0 && last.logFrames < CWalCheckpointer::kRestartFrames &&
-               last.copiedFrames == last.logFrames;
-    }));
-    EXPECT_EQ(rig.Count(rig.f.secondary), 85 + rows);
     EXPECT_EQ(rig.f.LogText(), "");
 }
 

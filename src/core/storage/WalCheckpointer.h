@@ -17,20 +17,15 @@ class CLogFile;
 // disk syncs of a checkpoint (tens of milliseconds on a busy disk) never fall inside one of the window thread's
 // commits. Its checkpoints are passive: they neither wait for nor hold back any reader or writer, and copy only
 // what is committed. A file replaced under it is opened afresh; a removed one is let go until it is back.
-// The log starts again from its beginning at a commit that finds all of it copied, and that commit syncs the log's
-// header (one disk flush, 3-40 ms on a busy disk, on the window thread). So a second connection of the thread holds
-// a read open from the end of the log each checkpoint copies up to: while it holds one, no commit can start the log
-// again and commits only add to it, until it is kRestartFrames long; then the hold is let go, and the next commit
-// after a checkpoint that copied it all starts it again. A checkpoint beside the commits never finds a pause while
-// they come back to back: past kBackstopPages the program's own commits copy the rest, which keeps the log bounded.
+// The log starts again from its beginning only at a commit that finds all of it copied, and that commit syncs the
+// log's header (one disk flush, on the window thread): checkpoints come seconds apart so that it is rare. A
+// checkpoint beside the commits never finds a pause while they come back to back: past kBackstopPages the
+// program's own commits copy the rest, which keeps the log bounded.
 class CWalCheckpointer final
 {
 public:
     static constexpr int kIntervalMs = 2000;
     static constexpr int kBackstopPages = 20000; // twenty times SQLite's own limit, 80 MB of 4 KB pages
-    // 32 MB of 4 KB pages: a log this long starts again once copied; well short of the backstop, which a log held
-    // a while longer (a checkpoint interval of commits) must not reach.
-    static constexpr int kRestartFrames = 8192;
 
     // What the last checkpoint answered: frames in the log and frames of it now in the file (-1 for both when
     // the file is not in WAL mode); busy when another connection's checkpoint was running.
@@ -62,22 +57,14 @@ private:
     bool FollowFile();
     bool OpenConnection();
     CResult Checkpoint();
-    // Copies the log; where frames are left past the held read, the read is taken again at the log's end and the
-    // log copied up to there; a log of kRestartFrames is let go and copied whole.
-    CResult CheckpointAndHold();
-    void Hold();
 
     CLogFile& m_log;
     CDbConnection m_connection; // the worker's alone once it runs
-    CDbConnection m_hold;       // the worker's too: its open read keeps the log from starting again
     std::string m_path;
     int m_intervalMs;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    bool m_failing = false;   // a failure was logged; the next is not
-    bool m_holding = false;   // the hold's read began with frames not yet copied
-    bool m_lettingGo = false; // a long log was let go and has not started again yet
-    CResult m_previous;       // the worker's last checkpoint, which only it reads
+    bool m_failing = false; // a failure was logged; the next is not
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
