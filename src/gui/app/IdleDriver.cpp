@@ -78,8 +78,9 @@ void CIdleDriver::Wake()
 
 void CIdleDriver::WakeUp()
 {
-    // Cleared before the job is asked, so a transfer that ends from here on queues a wake-up again.
-    m_wakeQueued = false;
+    // Cleared before the job is asked, so a transfer that ends from here on queues a wake-up again; an exchange, not
+    // a store, so that what the wakes it stood for made visible is seen here.
+    m_wakeQueued.exchange(false);
     // A slice that used its whole time leaves the next one to the timers, which run it after those already due;
     // running it here would hold them back for a second slice.
     if (m_slice.isActive()) {
