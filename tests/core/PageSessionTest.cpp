@@ -335,6 +335,24 @@ TEST_F(PageSessionTest, AQueuedFetchLeavesAsTheOneBeforeItEndsUnlessThatOneFaile
     EXPECT_TRUE(session.EndFetch());
     EXPECT_EQ(ReadAll(session, 100), "first");
 
+    // One that has not left yet can be dropped; one on its way cannot.
+    answer.Reset();
+    session.BeginFetch(request("/slow"));
+    session.QueueFetch(request("/next"));
+    EXPECT_TRUE(session.DropQueued());
+    EXPECT_FALSE(session.DropQueued());
+    answer.Open();
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_FALSE(session.FetchPending());
+    session.BeginFetch(request("/next"));
+    ASSERT_TRUE(until([&] { return session.FetchFinished(); }));
+    session.QueueFetch(request("/next"));
+    EXPECT_FALSE(session.DropQueued());
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_TRUE(session.EndFetch());
+    EXPECT_EQ(server.Paths(),
+              (std::vector<std::string>{"/slow", "/next", "/next", "/slow", "/slow", "/next", "/next"}));
+
     // Behind a failure it stays, and ending the failed fetch drops it, whether queued before or after the answer.
     for (const bool afterAnswer : {false, true}) {
         SCOPED_TRACE(afterAnswer ? "queued after the answer" : "queued before the answer");

@@ -540,9 +540,19 @@ TEST(SectorThread, EmptiedNewsMakesEveryHeadlineNewAgain)
 
 TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
 {
+    // The second page's answer waits until Stop was given; declared first, as the site's threads may still wait.
+    std::promise<void> stopped;
+    std::shared_future<void> stopGiven = stopped.get_future().share();
+    std::atomic<int> asked{0};
     CHeadlineRig rig;
     rig.AddSecurities("Technology", {"IBM"});
-    rig.SetPage("ibm", QuotePage({At("First headline"), At("Second headline")}));
+    const std::string page = QuotePage({At("First headline"), At("Second headline")});
+    rig.site.Handle("/q", [&asked, stopGiven, page](const httplib::Request&, httplib::Response& response) {
+        if (asked++ == 1) {
+            stopGiven.wait_for(std::chrono::seconds(10));
+        }
+        response.set_content(page, "text/html");
+    });
     CFakeDirectoryJob idle;
     CJobScheduler scheduler({idle, idle, idle, rig.Job()}, rig.lists, rig.sound, rig.core.clock);
     auto idlePass = [&] {
@@ -560,17 +570,21 @@ TEST(SectorThread, StopAndRunContinueAtTheSameCharacter)
         idlePass();
     }
     scheduler.HandleThreadMessage(kMsgStop);
+    stopped.set_value();
     for (int i = 0; i < 1000; ++i) {
         idlePass();
     }
     EXPECT_EQ(rig.Job().State(), 11);
     EXPECT_TRUE(rig.journal.entries.empty());
+    // The request waiting behind the one on its way did not leave.
+    ASSERT_TRUE(rig.TransferSettled());
+    EXPECT_EQ(rig.Requests().size(), 2u);
 
     scheduler.HandleThreadMessage(kMsgRun);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.pageEnds == 1; }, idlePass));
     EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM First headline", "main IBM Second headline"}));
     ASSERT_TRUE(rig.TransferSettled());
-    EXPECT_EQ(rig.Requests().size(), 3u); // the page, and the next two asked for while it was read
+    EXPECT_EQ(rig.Requests().size(), 2u); // the page, and the next asked for while it was read
 }
 
 struct CSetUpCase

@@ -23,6 +23,8 @@ public:
     virtual std::int64_t SleepMs() const { return 0; }
     // Run was given: a job that reads its settings at each Run reads them again before its next request.
     virtual void OnRun() {}
+    // Stop was given: nothing the job has not sent yet leaves while it is stopped.
+    virtual void OnStop() {}
 };
 
 // A directory job is idle in state 0 and is started by its button.

@@ -128,6 +128,7 @@ bool CJobScheduler::HandleThreadMessage(int message)
         return true;
     case kMsgStop:
         m_running = 0;
+        m_jobs.headlines.OnStop();
         return true;
     case kMsgClearMainList:
         if (IHeadlineList* main = m_lists.MainList()) {

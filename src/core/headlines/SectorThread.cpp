@@ -73,6 +73,17 @@ bool CSectorThread::WaitingForTransfer() const
     return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() && !m_session->FetchFinished();
 }
 
+void CSectorThread::OnStop()
+{
+    if (m_queuedOrigin && m_session->DropQueued()) {
+        if (!m_askNextOrigin) {
+            m_askNextOrigin = std::move(m_queuedOrigin);
+        }
+        m_queuedOrigin.reset();
+        m_queuedUrl.clear();
+    }
+}
+
 bool CSectorThread::TransfersEnded() const
 {
     return !m_session || m_session->TransfersEnded();

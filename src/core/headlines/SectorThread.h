@@ -73,6 +73,8 @@ public:
     bool TransfersEnded() const;
     std::int64_t SleepMs() const override;
     void OnRun() override { m_readSourcesAgain = true; }
+    // The request waiting behind the one on its way stays unsent; the next Run asks for its page first.
+    void OnStop() override;
     // The sector (or "Custom") that set-up read; empty before the first set-up.
     const std::string& Sector() const { return m_sector; }
     // "Waiting for www.sec.gov until 14:05:10" while every request it could make must wait, else empty.

@@ -229,6 +229,20 @@ public:
         m_wakeWorker.notify_one();
     }
 
+    bool DropQueued()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_queued) {
+                return false;
+            }
+            m_queued.reset();
+        }
+        m_queuedUrl.clear();
+        --m_begun;
+        return true;
+    }
+
     bool FetchPending() const { return m_begun > 0; }
 
     bool TransfersEnded() const
@@ -519,6 +533,11 @@ void CPageSession::BeginFetch(const std::string& url)
 bool CPageSession::FetchPending() const
 {
     return m_worker->FetchPending();
+}
+
+bool CPageSession::DropQueued()
+{
+    return m_worker->DropQueued();
 }
 
 bool CPageSession::TransfersEnded() const

@@ -94,6 +94,8 @@ public:
     // log records) the one behind it does not leave: ending the failed fetch drops it, and FetchPending() says
     // so. With nothing pending it is BeginFetch; with one waiting already it does nothing.
     void QueueFetch(const CFetchRequest& request);
+    // The queued fetch is dropped unless it has left already; true when it was dropped.
+    bool DropQueued();
     bool FetchPending() const; // begun and not yet ended with EndFetch
     // No transfer is on its way or about to leave: each begun has finished, or waits held behind a failure.
     bool TransfersEnded() const;
