@@ -155,39 +155,23 @@ void BM_NewsLookupRawSqlite(benchmark::State& state)
     sqlite3_close(db);
 }
 
-// Every headline new, as in a sector's first round; range(0) headlines to a commit.
-void BM_StoreNewHeadlines(benchmark::State& state)
+// A fresh store through the program's own ODBC connections.
+struct CFreshStore
 {
-    const int perPage = static_cast<int>(state.range(0));
     CTempDir dir;
-    CLogFile log(dir.File("Log.txt"));
-    CDbConnection primary(log, CSettings().dbConnection, CSettings().dbPassword);
-    CDbConnection secondary(log, CSettings().dbConnection, CSettings().dbPassword);
-    CDatabase db(primary, secondary);
-    const std::string path = FreshDatabase(dir);
-    if (!primary.Connect(path) || !secondary.Connect(path)) {
-        state.SkipWithError("cannot open a fresh database");
-        return;
-    }
-    CHeadlineStore store(db);
-    int row = 0;
-    for (auto _ : state) {
-        store.BeginPage();
-        for (int i = 0; i < perPage; ++i, ++row) {
-            CHeadlineItem item;
-            item.headline = "Company " + std::to_string(row % 5000) + " reports quarter " + std::to_string(row);
-            item.link = "http://127.0.0.1:8642/news/" + std::to_string(row);
-            store.Store(CHeadlineStore::MakeEntry(SymbolOf(row), item, "Quote page", ESeenRule::QuotePage), true,
-                        1797600000);
-        }
-        store.CommitPage();
-    }
-    state.SetItemsProcessed(state.iterations() * perPage);
-}
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection primary{log, CSettings().dbConnection, CSettings().dbPassword};
+    CDbConnection secondary{log, CSettings().dbConnection, CSettings().dbPassword};
+    CDatabase db{primary, secondary};
 
-constexpr int kFirstRoundPerPage = 5;
+    bool Open()
+    {
+        const std::string path = FreshDatabase(dir);
+        return primary.Connect(path) && secondary.Connect(path);
+    }
+};
 
-CHeadlineItem FirstRoundItem(int row)
+CHeadlineItem NewItem(int row)
 {
     CHeadlineItem item;
     item.headline = "Company " + std::to_string(row % 5000) + " reports quarter " + std::to_string(row);
@@ -197,28 +181,46 @@ CHeadlineItem FirstRoundItem(int row)
     return item;
 }
 
-// A page of a sector's first round as the headline job stores it: each headline looked up, then all stored.
-void BM_FirstRoundPage(benchmark::State& state)
+// Every headline new, as in a sector's first round; range(0) headlines to a commit.
+void BM_StoreNewHeadlines(benchmark::State& state)
 {
-    CTempDir dir;
-    CLogFile log(dir.File("Log.txt"));
-    CDbConnection primary(log, CSettings().dbConnection, CSettings().dbPassword);
-    CDbConnection secondary(log, CSettings().dbConnection, CSettings().dbPassword);
-    CDatabase db(primary, secondary);
-    const std::string path = FreshDatabase(dir);
-    if (!primary.Connect(path) || !secondary.Connect(path)) {
+    const int perPage = static_cast<int>(state.range(0));
+    CFreshStore fresh;
+    if (!fresh.Open()) {
         state.SkipWithError("cannot open a fresh database");
         return;
     }
-    CHeadlineStore store(db);
+    CHeadlineStore store(fresh.db);
+    int row = 0;
+    for (auto _ : state) {
+        store.BeginPage();
+        for (int i = 0; i < perPage; ++i, ++row) {
+            store.Store(CHeadlineStore::MakeEntry(SymbolOf(row), NewItem(row), "Quote page", ESeenRule::QuotePage),
+                        true, 1797600000);
+        }
+        store.CommitPage();
+    }
+    state.SetItemsProcessed(state.iterations() * perPage);
+}
+
+constexpr int kFirstRoundPerPage = 5;
+
+// A page of a sector's first round as the headline job stores it: each headline looked up, then all stored.
+void BM_FirstRoundPage(benchmark::State& state)
+{
+    CFreshStore fresh;
+    if (!fresh.Open()) {
+        state.SkipWithError("cannot open a fresh database");
+        return;
+    }
+    CHeadlineStore store(fresh.db);
     std::vector<CNewsEntry> page;
     int row = 0;
     for (auto _ : state) {
         page.clear();
         const std::string symbol = SymbolOf(row / kFirstRoundPerPage);
         for (int i = 0; i < kFirstRoundPerPage; ++i, ++row) {
-            CNewsEntry entry =
-                CHeadlineStore::MakeEntry(symbol, FirstRoundItem(row), "Quote page", ESeenRule::QuotePage);
+            CNewsEntry entry = CHeadlineStore::MakeEntry(symbol, NewItem(row), "Quote page", ESeenRule::QuotePage);
             if (!store.IsSeen(entry)) {
                 page.push_back(std::move(entry));
             }
@@ -232,13 +234,14 @@ void BM_FirstRoundPage(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFirstRoundPerPage);
 }
 
-// The same rows through raw sqlite3, each statement prepared once: the lookups, the NEWS inserts, the page's
-// History rows in one statement, one commit.
+// The same rows through raw sqlite3, each statement prepared once: the same lookups (the symbol's, then each
+// headline's where the symbol has rows), the NEWS inserts, the page's History rows in one statement, one commit.
 void BM_FirstRoundPageRawSqlite(benchmark::State& state)
 {
     CTempDir dir;
     const std::string path = FreshDatabase(dir);
     sqlite3* db = nullptr;
+    sqlite3_stmt* hasSymbol = nullptr;
     sqlite3_stmt* lookup = nullptr;
     sqlite3_stmt* news = nullptr;
     sqlite3_stmt* history = nullptr;
@@ -251,6 +254,7 @@ void BM_FirstRoundPageRawSqlite(benchmark::State& state)
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) !=
             SQLITE_OK ||
+        sqlite3_prepare_v2(db, Sql::kNewsHasSymbol.text, -1, &hasSymbol, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db, Sql::kNewsSeenOnPage.text, -1, &lookup, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db,
                            "INSERT INTO NEWS (symbol, news, url, ItemId, TextHash) VALUES (?, ?, ?, NULL, ?) ON "
@@ -267,14 +271,19 @@ void BM_FirstRoundPageRawSqlite(benchmark::State& state)
     for (auto _ : state) {
         page.clear();
         const std::string symbol = SymbolOf(row / kFirstRoundPerPage);
+        sqlite3_bind_text(hasSymbol, 1, symbol.c_str(), -1, SQLITE_STATIC);
+        const bool symbolHasRows = sqlite3_step(hasSymbol) == SQLITE_ROW;
+        sqlite3_reset(hasSymbol);
         for (int i = 0; i < kFirstRoundPerPage; ++i, ++row) {
-            CNewsEntry entry =
-                CHeadlineStore::MakeEntry(symbol, FirstRoundItem(row), "Quote page", ESeenRule::QuotePage);
-            sqlite3_bind_text(lookup, 1, entry.symbol.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(lookup, 2, entry.newsValue);
-            sqlite3_bind_text(lookup, 3, entry.item.link.c_str(), -1, SQLITE_STATIC);
-            const bool seen = sqlite3_step(lookup) == SQLITE_ROW;
-            sqlite3_reset(lookup);
+            CNewsEntry entry = CHeadlineStore::MakeEntry(symbol, NewItem(row), "Quote page", ESeenRule::QuotePage);
+            bool seen = false;
+            if (symbolHasRows) {
+                sqlite3_bind_text(lookup, 1, entry.symbol.c_str(), -1, SQLITE_STATIC);
+                sqlite3_bind_int(lookup, 2, entry.newsValue);
+                sqlite3_bind_text(lookup, 3, entry.item.link.c_str(), -1, SQLITE_STATIC);
+                seen = sqlite3_step(lookup) == SQLITE_ROW;
+                sqlite3_reset(lookup);
+            }
             if (!seen) {
                 page.push_back(std::move(entry));
             }
@@ -306,6 +315,7 @@ void BM_FirstRoundPageRawSqlite(benchmark::State& state)
         sqlite3_reset(history);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
+    sqlite3_finalize(hasSymbol);
     sqlite3_finalize(lookup);
     sqlite3_finalize(news);
     sqlite3_finalize(history);
