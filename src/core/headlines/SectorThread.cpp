@@ -76,11 +76,7 @@ bool CSectorThread::WaitingForTransfer() const
 void CSectorThread::OnStop()
 {
     if (m_queuedOrigin && m_session->DropQueued()) {
-        if (!m_askNextOrigin) {
-            m_askNextOrigin = std::move(m_queuedOrigin);
-        }
-        m_queuedOrigin.reset();
-        m_queuedUrl.clear();
+        AskQueuedPageNext();
     }
 }
 
@@ -304,8 +300,8 @@ bool CSectorThread::BeginNextRequest(bool behindPending)
             m_symbol = m_securities[m_securityCursor++];
             m_sourceCursor = 0;
         }
-        const CPageOrigin origin{m_symbol, &m_headlineSources[m_sourceCursor], m_securityCursor - 1, m_sourceCursor,
-                                 m_askNextOrigin && m_askNextOrigin->retrying};
+        CPageOrigin origin{m_symbol, &m_headlineSources[m_sourceCursor], m_securityCursor - 1, m_sourceCursor,
+                           m_askNextOrigin && m_askNextOrigin->retrying};
         ++m_sourceCursor;
         const std::int64_t sameUrlMs = static_cast<std::int64_t>(origin.source->minIntervalSeconds) * 1000;
         // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
@@ -356,13 +352,12 @@ bool CSectorThread::BeginNextRequest(bool behindPending)
                 request.ifModifiedSince = validators.front()[1];
             }
         }
+        origin.url = url;
         if (behindPending) {
-            m_queuedOrigin = origin;
-            m_queuedUrl = url;
+            m_queuedOrigin = std::move(origin);
             m_session->QueueFetch(request);
         } else {
-            m_requestOrigin = origin;
-            m_requestUrl = url;
+            m_requestOrigin = std::move(origin);
             ShowRequestSymbol();
             m_session->BeginFetch(request);
         }
@@ -383,6 +378,14 @@ void CSectorThread::ShowRequestSymbol()
     m_context.status.SetPaneText(1, m_symbolStatusText);
 }
 
+void CSectorThread::AskQueuedPageNext()
+{
+    if (!m_askNextOrigin) {
+        m_askNextOrigin = std::move(m_queuedOrigin);
+    }
+    m_queuedOrigin.reset();
+}
+
 void CSectorThread::ShowWait(const std::string& text)
 {
     // The status message pane, wide enough for a host and a time; cleared once requests leave again.
@@ -397,16 +400,13 @@ void CSectorThread::EndRequest()
     const bool answered = m_session->EndFetch();
     const CFetchResult& result = m_session->LastResult();
     const CPageOrigin origin = std::move(m_requestOrigin);
-    const std::string url = std::move(m_requestUrl);
-    if (m_queuedOrigin) {
-        if (m_session->FetchPending()) {
-            m_requestOrigin = std::move(*m_queuedOrigin);
-            m_requestUrl = std::move(m_queuedUrl);
-            ShowRequestSymbol();
-        } else if (!m_askNextOrigin) {
-            m_askNextOrigin = std::move(m_queuedOrigin);
-        }
+    const std::string& url = origin.url;
+    if (m_queuedOrigin && m_session->FetchPending()) {
+        m_requestOrigin = std::move(*m_queuedOrigin);
         m_queuedOrigin.reset();
+        ShowRequestSymbol();
+    } else if (m_queuedOrigin) {
+        AskQueuedPageNext();
     }
     Gate().NoteAnswer(url, result.httpStatus, result.retryAfter);
     // A failed request leaves the state at Request: the next step asks for the next page.

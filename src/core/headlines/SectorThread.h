@@ -119,6 +119,7 @@ private:
         std::size_t security = 0;    // in m_securities
         std::size_t sourceIndex = 0; // in m_headlineSources
         bool retrying = false;       // the page is read again
+        std::string url{};           // as asked for
         bool IsFeed() const { return source && source->kind != ESourceKind::QuotePage; }
     };
     bool IsFeed() const { return m_pageOrigin.IsFeed(); }
@@ -129,6 +130,8 @@ private:
     void ShowWait(const std::string& text);
     // The symbol pane names the request on its way (one waiting behind it is named once it has left).
     void ShowRequestSymbol();
+    // The queued request did not leave: its page is asked for next, unless a page read again comes first.
+    void AskQueuedPageNext();
     // The state after an item is done with: the rest of its page.
     void NextItem();
     // The page's items are all looked up: what is new is stored next.
@@ -147,7 +150,6 @@ private:
     CHeadlineCounters& m_counters;
     CHeadlineStore m_store;
 
-    std::string m_requestUrl;
     std::string m_pagesReadText;
     std::string m_sector;
     std::string m_symbol; // as listed
@@ -158,7 +160,6 @@ private:
     bool m_custom = false;
     CPageOrigin m_requestOrigin;
     std::optional<CPageOrigin> m_queuedOrigin; // of the request waiting behind m_requestOrigin's
-    std::string m_queuedUrl;
     CPageOrigin m_pageOrigin;
     // The next request asks for this page (by its indices): one read again, or one dropped behind a failed request.
     std::optional<CPageOrigin> m_askNextOrigin;

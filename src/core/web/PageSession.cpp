@@ -192,14 +192,7 @@ public:
         Begin(std::move(job), url, true);
     }
 
-    void BeginRequest(const CFetchRequest& request)
-    {
-        CJob job;
-        job.request = request;
-        job.request.url = EscapeUrl(request.url);
-        job.agent = request.userAgent.empty() ? m_agent : request.userAgent;
-        Begin(std::move(job), request.url, true);
-    }
+    void BeginRequest(const CFetchRequest& request) { Begin(JobFor(request), request.url, true); }
 
     void QueueRequest(const CFetchRequest& request)
     {
@@ -210,10 +203,7 @@ public:
         if (m_begun > 1) {
             return;
         }
-        CJob job;
-        job.request = request;
-        job.request.url = EscapeUrl(request.url);
-        job.agent = request.userAgent.empty() ? m_agent : request.userAgent;
+        CJob job = JobFor(request);
         m_queuedUrl = request.url;
         m_begun = 2;
         {
@@ -360,6 +350,15 @@ public:
     }
 
 private:
+    CJob JobFor(const CFetchRequest& request) const
+    {
+        CJob job;
+        job.request = request;
+        job.request.url = EscapeUrl(request.url);
+        job.agent = request.userAgent.empty() ? m_agent : request.userAgent;
+        return job;
+    }
+
     // send false: the fetch fails at once without a transfer. The log names the address as the caller gave it.
     void Begin(CJob job, const std::string& logUrl, bool send)
     {
