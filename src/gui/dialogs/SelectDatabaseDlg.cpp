@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 
 #include "core/ports/IProfile.h"
 #include "ui_SelectDatabaseDlg.h"
@@ -31,6 +32,8 @@ CSelectDatabaseDlg::CSelectDatabaseDlg(const QString& path, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CSelectDatabaseDlg>())
 {
     m_ui->setupUi(this);
+    // Shown at start-up before the application has its icon.
+    setWindowIcon(QIcon(":/res/icon122.png"));
     m_ui->pathEdit->setText(QDir::toNativeSeparators(path));
     m_ui->pathEdit->setToolTip(m_ui->pathEdit->text());
     connect(m_ui->selectButton, &QPushButton::clicked, this, &CSelectDatabaseDlg::OnSelect);
