@@ -123,6 +123,8 @@ private slots:
     void appendedRowsRepaintOnlyWhereTheyAre_data();
     void rowsLeavingTheTopMoveTheOthersAsDrawn_data();
     void rowsLeavingTheTopMoveTheOthersAsDrawn();
+    void theOldestRowLeavesInPlace_data();
+    void theOldestRowLeavesInPlace();
     void appendedRowsRepaintOnlyWhereTheyAre();
     void screenshot();
 };
@@ -738,6 +740,68 @@ void RowListTest::rowsLeavingTheTopMoveTheOthersAsDrawn()
     if (batch % 2 == 0) {
         QVERIFY2(smallPaints > 0, "every repaint drew most of the list");
     }
+}
+
+void RowListTest::theOldestRowLeavesInPlace_data()
+{
+    QTest::addColumn<int>("selected"); // -1: none, the current row at the top
+    QTest::addColumn<int>("scrolled"); // the scroll bar's value
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<int>("stillSelected"); // n of the row S<n> selected after; -1: none
+    QTest::addColumn<int>("current");       // n of the current row S<n> after
+    QTest::newRow("a selected row moves up with its headline") << 12 << 0 << 3 << 12 << 12;
+    QTest::newRow("the oldest row selected hands over to the next") << 0 << 0 << 1 << 1 << 1;
+    QTest::newRow("scrolled down, the current row leaving") << -1 << 20 << 3 << -1 << 3;
+    QTest::newRow("scrolled down, the selected row leaving") << 0 << 20 << 2 << 2 << 2;
+}
+
+void RowListTest::theOldestRowLeavesInPlace()
+{
+    QFETCH(int, selected);
+    QFETCH(int, scrolled);
+    QFETCH(int, appended);
+    QFETCH(int, stillSelected);
+    QFETCH(int, current);
+    CGuiFixture f;
+    CRowListView view(f.services);
+    view.Model().SetMaxRows(40);
+    for (int i = 0; i < 40; ++i) {
+        view.Model().AppendRow(Row("S" + std::to_string(i), "headline " + std::to_string(i)));
+    }
+    QAbstractItemModelTester tester(&view.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Rendered(view);
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    if (selected >= 0) {
+        view.selectRow(selected);
+    } else {
+        view.setCurrentIndex(view.model()->index(0, 2));
+        view.selectionModel()->clearSelection();
+    }
+    view.verticalScrollBar()->setValue(scrolled);
+    QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+    // The rows move up in place: a removal would have the list's header walk all its rows.
+    QSignalSpy removed(&view.Model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&view.Model(), &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < appended; ++i) {
+        view.Model().AppendRow(Row("N" + std::to_string(i), "new headline " + std::to_string(i)));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(removed.count() + inserted.count(), 0);
+    QCOMPARE(view.Model().RowCount(), 40);
+    QCOMPARE(view.Model().Text(0, 0), "S" + std::to_string(appended));
+    QCOMPARE(view.Model().Text(39, 0), "N" + std::to_string(appended - 1));
+    const std::vector<int> rows = SelectedRows(view);
+    QCOMPARE(rows, stillSelected < 0 ? std::vector<int>{} : std::vector<int>{stillSelected - appended});
+    QCOMPARE(view.currentIndex().row(), current - appended);
+    QCOMPARE(view.Model().Text(current - appended, 0), "S" + std::to_string(current));
+    // Nothing scrolls the list to where the current row went.
+    QCOMPARE(view.verticalScrollBar()->value(), scrolled);
+    auto onScreen = [&] {
+        const QPoint origin = view.viewport()->mapTo(&view, QPoint(0, 0));
+        return view.screen()->grabWindow(view.winId()).toImage().copy(QRect(origin, view.viewport()->size()));
+    };
+    QTRY_COMPARE(onScreen(), view.viewport()->grab().toImage());
 }
 
 void RowListTest::screenshot()

@@ -47,11 +47,29 @@ void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int 
     }
     row.cells = static_cast<std::uint32_t>(count);
     row.bytes += link;
+    if (m_maxRows > 0 && RowCount() >= m_maxRows) {
+        ReplaceOldest(std::move(row));
+        return;
+    }
     const int at = RowCount();
     beginInsertRows(QModelIndex(), at, at);
     m_rows.push_back(std::move(row));
     endInsertRows();
-    SetMaxRows(m_maxRows);
+}
+
+void CHeadlineListModel::ReplaceOldest(CRow row)
+{
+    emit OldestLeavingInPlace();
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        to.append(index.row() == 0 ? QModelIndex() : createIndex(index.row() - 1, index.column()));
+    }
+    m_rows.pop_front();
+    m_rows.push_back(std::move(row));
+    changePersistentIndexList(from, to);
+    emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
 }
 
 std::string CHeadlineListModel::Cell(const CRow& row, std::size_t column)

@@ -18,9 +18,9 @@ struct CListColumn
 };
 
 // The rows of one report list. Rows are appended at the end and deleted all at once or a few chosen ones
-// (a bar's acknowledged alerts), never sorted. Each row keeps its texts as the bytes it was given, in one
-// string, and a marker image index (CMarkerImages); the shown text is decoded when asked for, since a list may
-// hold a whole directory and only a screenful is ever shown.
+// (a bar's acknowledged alerts), never sorted; at the bound the oldest leaves in place (OldestLeavingInPlace).
+// Each row keeps its texts as the bytes it was given, in one string, and a marker image index (CMarkerImages); the
+// shown text is decoded when asked for, since a list may hold a whole directory and only a screenful is ever shown.
 class CHeadlineListModel final : public QAbstractTableModel, public IHeadlineList
 {
     Q_OBJECT
@@ -60,6 +60,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Before a row appended at the bound takes the place of the oldest. The rows are not removed and inserted, since
+    // a view's header walks all its rows on each removal: they move up a row in place, every row's data changes
+    // (dataChanged follows, over the whole list) and the persistent indexes move with their rows as a removal of the
+    // top row would move them, those of the oldest becoming invalid. A view takes care of the selection and the
+    // current row on the oldest, as the selection model does for a removal.
+    void OldestLeavingInPlace();
+
 private:
     struct CRow
     {
@@ -70,6 +78,7 @@ private:
         std::uint64_t serial = 0;
     };
     static std::string Cell(const CRow& row, std::size_t column);
+    void ReplaceOldest(CRow row);
 
     std::vector<CListColumn> m_columns;
     std::deque<CRow> m_rows;

@@ -1,5 +1,6 @@
 #include "gui/views/RowListViewEx.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -90,9 +91,10 @@ CRowListViewEx::CRowListViewEx(std::vector<CListColumn> columns, QWidget* parent
       m_delegate(new CRowDelegate(this))
 {
     // Before the selection model's own handling: a current row that leaves the top hands over to the next
-    // one quietly when that one is in sight, so the rows can still move up as they were drawn.
+    // one quietly, so the rows can still move up as they were drawn and the list stays where it is scrolled.
     connect(m_model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { RowsLeaving(first, last); });
+    connect(m_model.get(), &CHeadlineListModel::OldestLeavingInPlace, this, &CRowListViewEx::OldestLeavingInPlace);
     setModel(m_model.get());
     setItemDelegate(m_delegate);
     setSortingEnabled(false);
@@ -120,19 +122,49 @@ void CRowListViewEx::RowsLeaving(int first, int last)
         moved = selectionModel()->isRowSelected(row, QModelIndex());
     }
     const QModelIndex current = currentIndex();
-    if (!moved && current.isValid() && current.row() <= last) {
+    if (first == 0 && current.isValid() && current.row() <= last) {
+        // As the list's own handover in single selection mode, the selection going with the current row, but
+        // without scrolling to it. Where it goes is drawn when the rows move (ShowHeldRows).
         const QModelIndex next = m_model->index(last + 1, current.column());
-        const int top = next.isValid() ? rowViewportPosition(next.row()) : -1;
-        if (isVisible() && top >= 0 && top + rowHeight(next.row()) <= viewport()->height()) {
-            // Where it goes is drawn when the rows move (ShowHeldRows).
+        const bool selected = selectionModel()->isRowSelected(current.row(), QModelIndex());
+        {
             const QSignalBlocker quiet(selectionModel());
             selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
-        } else {
-            moved = true;
+        }
+        if (selected && next.isValid()) {
+            selectionModel()->select(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
     }
     m_otherChange = m_otherChange || moved;
     m_removedAtTop += last - first + 1;
+}
+
+void CRowListViewEx::OldestLeavingInPlace()
+{
+    RowsLeaving(0, 0);
+    // What the selection model does for a row removed.
+    if (selectionModel()->isRowSelected(0, QModelIndex())) {
+        selectionModel()->select(m_model->index(0, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+    m_movingUp = true;
+    scheduleDelayedItemsLayout();
+}
+
+void CRowListViewEx::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (!std::exchange(m_movingUp, false)) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // The rows are drawn as they move up (doItemsLayout), not all again.
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastRow(bottomRight.row());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 qint64 CRowListViewEx::FrameMs() const

@@ -55,6 +55,8 @@ protected:
     // The whole row is repainted, out to the window's edge, when its selection or focus changes.
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     // The row from the left of its label to the right edge of the viewport, in viewport coordinates.
@@ -68,6 +70,7 @@ private:
     int RepaintWait() const;
     void ShowHeldRows();
     void RowsLeaving(int first, int last);
+    void OldestLeavingInPlace();
 
     std::unique_ptr<CHeadlineListModel> m_model;
     CRowDelegate* m_delegate;
@@ -82,7 +85,8 @@ private:
     QTimer m_rest;               // once rows stop moving, a last repaint of all
     bool m_geometryHeld = false; // the scroll bar's range is to follow the rows then
     QElapsedTimer m_sinceGeometry;
-    int m_laidOutRows = -1; // the rows at the last layout; -1 before the first
+    bool m_movingUp = false; // the rows move up in place (OldestLeavingInPlace): their dataChanged is to come
+    int m_laidOutRows = -1;  // the rows at the last layout; -1 before the first
     // Since then:
     int m_removedAtTop = 0;
     bool m_otherChange = false; // rows came or went elsewhere than at the end and the top, or more changed
