@@ -1126,3 +1126,60 @@ TEST(SectorNames, CustomInAnyLetterCase)
 }
 
 } // namespace
+
+// Into a file the store's own thread writes a page while the next ones are read; nothing is shown before its commit,
+// and the rows come in page order with their alerts.
+TEST(SectorThread, WithTheStoreOnItsThreadRowsAreShownInPageOrderOnceCommitted)
+{
+    if (OnPostgres()) {
+        GTEST_SKIP() << "a file's store only";
+    }
+    CHeadlineRig rig;
+    rig.context.storeFile = rig.core.dbPath;
+    rig.AddSecurities("Technology", {"IBM", "MSFT", "ORCL"});
+    AddPhrase(rig.core.db, "Technology", "");
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two")}));
+    rig.SetPage("msft", QuotePage({At("Three")}));
+    rig.SetPage("orcl", QuotePage({At("Four"), At("Five")}));
+    std::vector<int> committedRows;
+    rig.journal.onEntry = [&](const std::string&) {
+        committedRows.push_back(rig.core.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Secondary}));
+    };
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.journal.entries.size() == 15; }));
+    std::vector<std::string> expected;
+    for (const char* row : {"IBM One", "IBM Two", "MSFT Three", "ORCL Four", "ORCL Five"}) {
+        expected.insert(expected.end(), {std::string("main ") + row, std::string("notify ") + row, "sound Down.wav"});
+    }
+    EXPECT_EQ(rig.journal.entries, expected);
+    const std::vector<int> pageRows = {2, 2, 2, 2, 2, 2, 3, 3, 3, 5, 5, 5, 5, 5, 5};
+    for (std::size_t i = 0; i < committedRows.size(); ++i) {
+        EXPECT_GE(committedRows[i], pageRows[i]) << rig.journal.entries[i];
+    }
+    // The next round finds every headline seen.
+    const std::size_t asked = rig.Requests().size();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Requests().size() >= asked + 3; }));
+    EXPECT_EQ(rig.journal.entries.size(), 15u);
+    rig.job.reset(); // its store's thread ends with all it was given written
+    EXPECT_EQ(rig.NewsRows(), 5);
+    EXPECT_EQ(rig.core.db.Count({"SELECT COUNT(*) FROM History WHERE Alerted = 1", EConnection::Secondary}), 5);
+}
+
+TEST(SectorThread, WithTheStoreOnItsThreadAFailedInsertGivesUpOnlyItsOwnPage)
+{
+    if (OnPostgres()) {
+        GTEST_SKIP() << "a file's store only";
+    }
+    CHeadlineRig rig;
+    rig.context.storeFile = rig.core.dbPath;
+    rig.AddSecurities("Technology", {"IBM", "MSFT"});
+    rig.SetPage("ibm", QuotePage({At("One"), At("Two"), At("Three")}));
+    rig.SetPage("msft", QuotePage({At("Four")}));
+    ASSERT_TRUE(RefuseInserts(rig.core.db.Primary(), "NEWS", "url", LinkOf("Two")));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.journal.entries.size() == 2; }));
+    const std::size_t asked = rig.Requests().size();
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Requests().size() >= asked + 2; }));
+    EXPECT_EQ(rig.journal.entries, (std::vector<std::string>{"main IBM One", "main MSFT Four"}));
+    rig.job.reset();
+    EXPECT_EQ(rig.NewsRows(), 2);
+    EXPECT_EQ(rig.LogCount("refused"), 1);
+}

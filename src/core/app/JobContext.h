@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/app/Job.h"
 #include "core/app/Settings.h"
@@ -40,6 +41,9 @@ struct CJobContext
     // Copies of the program share this store (a server): the headline job splits the requests with them by
     // leases, takes turns at hosts with them and shows what they store. False: it works alone.
     bool shareStore = false;
+    // A SQLite file whose log the program checkpoints from a thread of its own: the headline job stores into it
+    // from a thread too. Empty: the job stores on its own thread.
+    std::string storeFile{};
 
     // A read that failed because the store just paused is no answer: the step is taken again once it is back.
     bool StorePaused() const { return storeHealth && storeHealth->Paused(); }

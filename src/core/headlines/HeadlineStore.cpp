@@ -18,6 +18,41 @@ CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineI
     return entry;
 }
 
+void CHeadlineStore::AddUnsettled(const std::vector<CPendingItem>& items)
+{
+    std::vector<CNewsEntry>& page = m_unsettled.emplace_back();
+    page.reserve(items.size());
+    for (const CPendingItem& item : items) {
+        page.push_back(item.entry);
+    }
+}
+
+void CHeadlineStore::DropOldestUnsettled()
+{
+    if (!m_unsettled.empty()) {
+        m_unsettled.pop_front();
+    }
+}
+
+bool CHeadlineStore::Unsettled(const CNewsEntry& entry) const
+{
+    // The lookups' own rules, whatever rule the unsettled item came by, as NEWS holds every kind together.
+    for (const std::vector<CNewsEntry>& page : m_unsettled) {
+        for (const CNewsEntry& other : page) {
+            if (other.symbol != entry.symbol) {
+                continue;
+            }
+            if (entry.rule == ESeenRule::QuotePage
+                    ? other.newsValue == entry.newsValue && other.item.link == entry.item.link
+                    : (!entry.item.itemId.empty() && other.item.itemId == entry.item.itemId) ||
+                          other.textHash == entry.textHash) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool CHeadlineStore::HoldsAnyOf(const std::string& symbol)
 {
     if (m_symbolsWithNews.count(symbol) != 0) {
@@ -39,6 +74,9 @@ bool CHeadlineStore::HoldsAnyOf(const std::string& symbol)
 
 bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
 {
+    if (Unsettled(entry)) {
+        return true;
+    }
     if (!HoldsAnyOf(entry.symbol)) {
         return false;
     }
@@ -109,6 +147,28 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     history.storedBy = m_storedBy;
     m_pageHistory.push_back(std::move(history));
     return outcome;
+}
+
+bool CHeadlineStore::StoreItems(const std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
+                                std::vector<CNewsEntry>& toShow)
+{
+    for (const CPendingItem& pending : items) {
+        const CStoreOutcome outcome = Store(pending.entry, pending.shown, nowUtc);
+        if (!outcome) {
+            return false;
+        }
+        // Already there: another copy stored it first, or the page lists it twice; either way it is seen.
+        if (!outcome.inserted) {
+            if (knownEndsNothing) {
+                continue;
+            }
+            break;
+        }
+        if (pending.shown) {
+            toShow.push_back(pending.entry);
+        }
+    }
+    return true;
 }
 
 void CHeadlineStore::MarkAlerted(const CNewsEntry& entry, const std::string& phrase)

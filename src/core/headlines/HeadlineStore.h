@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,13 @@ struct CNewsEntry
     ESeenRule rule = ESeenRule::QuotePage;
     std::int32_t newsValue = 0;
     std::string textHash; // of the stored headline text, 16 hex digits
+};
+
+// An unseen item of a page, in page order.
+struct CPendingItem
+{
+    CNewsEntry entry;
+    bool shown = true; // false: stored so that it counts as seen, neither shown nor alerted
 };
 
 // What became of an item given to the store. A row that was there already (another copy stored the same headline
@@ -66,12 +74,22 @@ public:
     // old when first met). The item goes to NEWS and History together; a History row that cannot be written is
     // logged and NEWS keeps its row.
     CStoreOutcome Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+    // A page's unseen items in order, inside BeginPage and CommitPage: the shown ones that went in are added to
+    // toShow. An item already there ends the page unless knownEndsNothing (a feed, a page read again). False when
+    // an item failed: the rest of the page is given up and those before it stay.
+    bool StoreItems(const std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
+                    std::vector<CNewsEntry>& toShow);
     // The item's History row says which phrase first raised an alert for it.
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
+
+    // Pages given to a store on another thread and not yet committed count as seen here, the oldest first.
+    void AddUnsettled(const std::vector<CPendingItem>& items);
+    void DropOldestUnsettled();
 
 private:
     CStoreOutcome Insert(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
     bool HoldsAnyOf(const std::string& symbol);
+    bool Unsettled(const CNewsEntry& entry) const;
 
     CDatabase& m_db;
     std::string m_storedBy;
@@ -80,4 +98,5 @@ private:
     // Symbols NEWS was found to hold rows of: rows leave only by deletes, after which a lookup finds nothing anyway.
     std::unordered_set<std::string> m_symbolsWithNews;
     std::string m_symbolFoundEmpty; // in this page's lookups
+    std::deque<std::vector<CNewsEntry>> m_unsettled;
 };

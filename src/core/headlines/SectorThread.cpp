@@ -52,6 +52,9 @@ CPolitenessGate& CSectorThread::Gate()
 
 std::int64_t CSectorThread::SleepMs() const
 {
+    if (m_writer && m_writer->HasStored()) {
+        return 0;
+    }
     if (m_state != EHeadlineState::Request || m_sleepUntilMs == 0 || (m_session && m_session->FetchPending())) {
         return 0;
     }
@@ -70,7 +73,8 @@ int CSectorThread::State() const
 bool CSectorThread::WaitingForTransfer() const
 {
     // A request made while a page is scanned is not waited for until the page is done.
-    return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() && !m_session->FetchFinished();
+    return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() &&
+           !m_session->FetchFinished() && !(m_writer && m_writer->HasStored());
 }
 
 void CSectorThread::OnStop()
@@ -250,7 +254,7 @@ void CSectorThread::ReadSources()
 
 void CSectorThread::RequestPage()
 {
-    if (FollowOthers()) {
+    if (ShowStored() || FollowOthers()) {
         return;
     }
     if (!m_session->FetchPending()) {
@@ -561,7 +565,7 @@ void CSectorThread::LookUpHeadline()
         // A lookup the paused store did not answer is not "unseen": the page is read again once it is back.
         if (m_context.StorePaused()) {
             m_pending.clear();
-            RetryPage();
+            RetryPage(m_pageOrigin);
             m_state = EHeadlineState::Request;
             return;
         }
@@ -596,25 +600,26 @@ void CSectorThread::StorePage()
     CStoreHealth* health = m_context.storeHealth;
     bool failed = health && !health->Writable();
     if (!failed) {
-        const std::int64_t now = m_context.clock.Now();
-        m_store.BeginPage();
-        for (const CPendingItem& pending : m_pending) {
-            const CStoreOutcome outcome = m_store.Store(pending.entry, pending.shown, now);
-            if (!outcome) {
-                failed = true;
-                break;
+        if (CStoreWriter* writer = Writer()) {
+            CPageToStore page;
+            page.items = std::move(m_pending);
+            page.knownEndsNothing = IsFeed() || m_pageOrigin.retrying;
+            page.nowUtc = m_context.clock.Now();
+            m_store.AddUnsettled(page.items);
+            m_unsettledPages.push_back(m_pageOrigin);
+            // The job runs no further ahead of the store than a few commits.
+            if (writer->Unsettled() >= 2 * CStoreWriter::kMostPagesInOneCommit) {
+                writer->WaitForOldest();
             }
-            // Already there: another copy stored it first, or the page lists it twice; either way it is seen.
-            if (!outcome.inserted) {
-                if (IsFeed() || m_pageOrigin.retrying) {
-                    continue;
-                }
-                break;
+            writer->Submit(std::move(page));
+            m_pending.clear();
+            if (!ShowStored()) {
+                m_state = EHeadlineState::Request;
             }
-            if (pending.shown) {
-                m_toShow.push_back(pending.entry);
-            }
+            return;
         }
+        m_store.BeginPage();
+        failed = !m_store.StoreItems(m_pending, IsFeed() || m_pageOrigin.retrying, m_context.clock.Now(), m_toShow);
         if (!m_store.CommitPage()) {
             failed = true;
             m_toShow.clear();
@@ -622,9 +627,54 @@ void CSectorThread::StorePage()
     }
     m_pending.clear();
     if (failed && health && health->Paused()) {
-        RetryPage();
+        RetryPage(m_pageOrigin);
     }
     ShowNext();
+}
+
+CStoreWriter* CSectorThread::Writer()
+{
+    const std::string& file = m_context.storeFile;
+    if (m_writer && m_writer->Path() != file) {
+        // Another database: what the old one was given is written as the writer ends, and shown nowhere.
+        m_writer.reset();
+        while (!m_unsettledPages.empty()) {
+            m_store.DropOldestUnsettled();
+            m_unsettledPages.pop_front();
+        }
+    }
+    if (!m_writer && !file.empty() && !m_desk && file != m_writerRefused) {
+        auto writer = std::make_unique<CStoreWriter>(m_context.log, m_context.settings.dbConnection,
+                                                     m_context.settings.dbPassword, file, m_context.waker, "");
+        if (writer->Start()) {
+            m_writer = std::move(writer);
+        } else {
+            m_writerRefused = file;
+        }
+    }
+    return m_writer.get();
+}
+
+bool CSectorThread::ShowStored()
+{
+    std::optional<CPageToStore> page = m_writer ? m_writer->TakeStored() : std::nullopt;
+    if (!page) {
+        return false;
+    }
+    m_store.DropOldestUnsettled();
+    const CPageOrigin origin = std::move(m_unsettledPages.front());
+    m_unsettledPages.pop_front();
+    CStoreHealth* health = m_context.storeHealth;
+    if (page->failed && health) {
+        health->HearFromThread(page->fault, page->faultMessage);
+        if (health->Paused()) {
+            RetryPage(origin);
+        }
+    }
+    m_toShow = std::move(page->toShow);
+    m_showCursor = 0;
+    ShowNext();
+    return true;
 }
 
 void CSectorThread::ShowNext()
@@ -666,7 +716,11 @@ void CSectorThread::MatchPhrases()
             if (AddRow(m_context.lists.NotifyList(), m_lastNotifySymbol, m_counters.notifyColour, false)) {
                 m_context.sound.PlaySync(rule.sound.empty() ? "Down.wav" : rule.sound);
                 Tell(CAlert::EKind::Phrase, rule.phrase);
-                m_store.MarkAlerted(m_entry, rule.phrase);
+                if (m_writer) {
+                    m_writer->MarkAlerted(m_entry, rule.phrase);
+                } else {
+                    m_store.MarkAlerted(m_entry, rule.phrase);
+                }
             }
         }
     }
@@ -709,9 +763,9 @@ void CSectorThread::ShowFollowedRow()
     m_state = custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
 }
 
-void CSectorThread::RetryPage()
+void CSectorThread::RetryPage(const CPageOrigin& origin)
 {
-    m_askNextOrigin = m_pageOrigin;
+    m_askNextOrigin = origin;
     m_askNextOrigin->retrying = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/headlines/PhraseRules.h"
 #include "core/headlines/QuotePageScanner.h"
 #include "core/headlines/SourceFilter.h"
+#include "core/headlines/StoreWriter.h"
 #include "core/ports/IAlertNotifier.h"
 
 struct CJobContext;
@@ -102,8 +104,6 @@ private:
     bool FollowOthers();
     void ShowFollowedRow();
 
-    // The page of this symbol is asked for again next, every headline on it looked at.
-    void RetryPage();
     void ReadSources();
     // Picks the next security and source whose request may leave now and starts it; false when every one must
     // wait, with the earliest time kept. behindPending: the request waits behind the one on its way, and only the
@@ -123,6 +123,12 @@ private:
         bool IsFeed() const { return source && source->kind != ESourceKind::QuotePage; }
     };
     bool IsFeed() const { return m_pageOrigin.IsFeed(); }
+    // The page is asked for again next, every headline on it looked at.
+    void RetryPage(const CPageOrigin& origin);
+    // The store's thread, where the context names a file and the store is not shared; null: stores run here.
+    CStoreWriter* Writer();
+    // The oldest page the store's thread committed is shown next; false when none is in.
+    bool ShowStored();
     // Keeps the next pages' requests on their way, as the gate lets them leave, while this page is scanned: one
     // transfer runs, and the one after it waits to leave the moment it ends.
     void Prefetch();
@@ -174,11 +180,6 @@ private:
     std::size_t m_sourceCursor = 0; // the next source for the current security
     std::size_t m_phraseCursor = 0;
 
-    struct CPendingItem
-    {
-        CNewsEntry entry;
-        bool shown; // false: stored so that it counts as seen, neither shown nor alerted
-    };
     CNewsEntry m_entry;                  // the item being looked up, then the one being shown
     bool m_shown = true;                 // the item being looked up is not too old to show
     std::vector<CPendingItem> m_pending; // the page's unseen items, in page order
@@ -192,6 +193,9 @@ private:
     std::unique_ptr<CPolitenessGate> m_ownGate; // when the program gave none
     std::unique_ptr<CPageSession> m_session;
     std::unique_ptr<CDeskShare> m_desk; // where the store is shared
+    std::unique_ptr<CStoreWriter> m_writer;
+    std::string m_writerRefused;              // the file the store's thread could not open
+    std::deque<CPageOrigin> m_unsettledPages; // given to the store's thread, not yet shown, the oldest first
     std::vector<CHistoryEntry> m_followed;
     std::size_t m_followedCursor = 0;
 };

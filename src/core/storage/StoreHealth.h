@@ -48,6 +48,8 @@ public:
     // Before a store: false while paused; notices a file replaced, removed or made read-only.
     bool Writable();
     bool Paused() const { return m_state != EState::Writable; }
+    // A failed statement of a connection on another thread, told here on the window thread.
+    void HearFromThread(EDbFault fault, const std::string& message) { Heard(fault, message); }
     EState State() const { return m_state; }
     // The idle rule while paused: the message box when one is due, then the re-check when it is due. True when
     // the store takes writes again.

@@ -398,7 +398,10 @@ void CZellickApp::StartCheckpointer(const std::string& path)
     if (IsSqliteFile()) {
         m_checkpointer =
             std::make_unique<CWalCheckpointer>(m_log, m_settings.dbConnection, m_settings.dbPassword, path);
-        m_checkpointer->Start(m_db);
+        m_context.storeFile = m_checkpointer->Start(m_db) ? path : std::string();
+    } else {
+        m_checkpointer.reset();
+        m_context.storeFile.clear();
     }
 }
 

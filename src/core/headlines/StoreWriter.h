@@ -1,0 +1,103 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "core/headlines/HeadlineStore.h"
+#include "core/storage/Database.h"
+#include "core/storage/DbConnection.h"
+
+class CLogFile;
+class IWaker;
+
+// One page's new items on their way into the store, and what became of them.
+struct CPageToStore
+{
+    std::vector<CPendingItem> items;
+    bool knownEndsNothing = false; // a feed or a page read again: an item already there does not end it
+    std::int64_t nowUtc = 0;
+    // Answered once the page is committed.
+    bool failed = false;             // an item or the commit failed
+    EDbFault fault = EDbFault::None; // of the failed statement
+    std::string faultMessage;        // the driver's message for it
+    std::vector<CNewsEntry> toShow;  // stored, committed and to be shown, in page order
+};
+
+// Stores a SQLite file's new headlines from a thread and a connection of its own, so that the window thread goes on
+// to the next page while a page's rows and its full-text index are written. Pages are stored in the order given, each
+// item by the same rules as on the window thread; the pages waiting when the thread comes round share one
+// transaction, so one commit (the log's writes and the index's new segment) covers them, and a failed item gives up
+// only its own page. A page is answered once its transaction is committed: nothing of it is shown before. Alert marks
+// go in the same order, after the page they belong to.
+class CStoreWriter final
+{
+public:
+    static constexpr std::size_t kMostPagesInOneCommit =
+        8; // a commit stays well inside the other connections' busy wait
+
+    CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path, IWaker& waker,
+                 std::string storedBy);
+    // Everything given is stored before the thread ends.
+    ~CStoreWriter();
+    CStoreWriter(const CStoreWriter&) = delete;
+    CStoreWriter& operator=(const CStoreWriter&) = delete;
+
+    // Opens its connection and starts its thread; false when the file cannot be opened (never a missing one).
+    bool Start();
+    const std::string& Path() const { return m_path; }
+
+    void Submit(CPageToStore page);
+    void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
+    // The oldest page given, once committed; nothing while it is still on its way. Each waking of the waker says
+    // a page may be in.
+    std::optional<CPageToStore> TakeStored();
+    bool HasStored() const;
+    // Given and not yet taken.
+    std::size_t Unsettled() const;
+    // Until the oldest page given is committed.
+    void WaitForOldest();
+
+private:
+    struct CTask
+    {
+        std::optional<CPageToStore> page; // else an alert mark
+        CNewsEntry alerted;
+        std::string phrase;
+    };
+    bool OpenConnection();
+    // Opens the connection again when the file at the path is another one; false while there is none.
+    bool FollowFile();
+    void Run();
+    // The tasks taken in one turn, in one transaction.
+    void Write(std::vector<CTask>& tasks);
+
+    CLogFile& m_log;
+    CDbConnection m_connection; // the thread's alone once it runs
+    CDatabase m_db{m_connection, m_connection};
+    CHeadlineStore m_store{m_db};
+    std::string m_path;
+    IWaker& m_waker;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    // What the connection's last failed statement was, for the page it failed in.
+    EDbFault m_lastFault = EDbFault::None;
+    std::string m_lastFaultMessage;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_written;
+    bool m_stop = false;
+    std::deque<CTask> m_queue;
+    std::size_t m_unsettled = 0;
+    std::deque<CPageToStore> m_stored;
+    std::thread m_thread;
+};
