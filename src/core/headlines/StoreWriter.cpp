@@ -50,6 +50,9 @@ bool CStoreWriter::OpenConnection()
     }
     // The program's checkpointer copies the log back; the writer's commits do so only past its backstop.
     m_connection.SetAutoCheckpoint(CWalCheckpointer::kBackstopPages);
+    // Its writes reach the ends of the indexes and the pages a lookup just read; the window thread's connection
+    // keeps the full cache for the lookups.
+    m_connection.Probe("PRAGMA cache_size = -512");
     m_device = info.st_dev;
     m_inode = info.st_ino;
     return true;
