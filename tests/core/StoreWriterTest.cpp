@@ -48,7 +48,7 @@ TEST(StoreWriter, PagesAreAnsweredInOrderAndAllGivenIsWrittenBeforeItEnds)
     }
     CCoreFixture core;
     {
-        CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker, "");
+        CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker);
         ASSERT_TRUE(writer.Start());
         writer.Submit(Page("IBM", {"One", "Two"}));
         writer.Submit(Page("MSFT", {"Three"}));
@@ -77,7 +77,7 @@ TEST(StoreWriter, AFileReplacedUnderItIsWrittenAfresh)
         GTEST_SKIP() << "a file's store only";
     }
     CCoreFixture core;
-    CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker, "");
+    CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker);
     ASSERT_TRUE(writer.Start());
     writer.Submit(Page("IBM", {"One"}));
     writer.WaitForOldest();

@@ -645,7 +645,7 @@ CStoreWriter* CSectorThread::Writer()
     }
     if (!m_writer && !file.empty() && !m_desk && file != m_writerRefused) {
         auto writer = std::make_unique<CStoreWriter>(m_context.log, m_context.settings.dbConnection,
-                                                     m_context.settings.dbPassword, file, m_context.waker, "");
+                                                     m_context.settings.dbPassword, file, m_context.waker);
         if (writer->Start()) {
             m_writer = std::move(writer);
         } else {

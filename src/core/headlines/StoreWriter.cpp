@@ -7,11 +7,10 @@
 #include "core/storage/WalCheckpointer.h"
 
 CStoreWriter::CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path,
-                           IWaker& waker, std::string storedBy)
+                           IWaker& waker)
     : m_log(log), m_connection(log, std::move(connectionTemplate), std::move(password)), m_path(std::move(path)),
       m_waker(waker)
 {
-    m_store.SetStoredBy(std::move(storedBy));
     // A known fault is the store health's to tell, on the window thread, with the page it failed.
     m_connection.SetFaultSink([this](EDbFault fault, const std::string& message) {
         m_lastFault = fault;

@@ -41,11 +41,10 @@ struct CPageToStore
 class CStoreWriter final
 {
 public:
-    static constexpr std::size_t kMostPagesInOneCommit =
-        8; // a commit stays well inside the other connections' busy wait
+    // A commit stays well inside the busy wait of the other connections' writes.
+    static constexpr std::size_t kMostPagesInOneCommit = 8;
 
-    CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path, IWaker& waker,
-                 std::string storedBy);
+    CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path, IWaker& waker);
     // Everything given is stored before the thread ends.
     ~CStoreWriter();
     CStoreWriter(const CStoreWriter&) = delete;
