@@ -39,28 +39,41 @@ int Rows(const std::string& path, const std::string& sql)
     return connection.Connect(path) ? db.Count({sql.c_str(), EConnection::Primary}) : -1;
 }
 
-} // namespace
-
-TEST(StoreWriter, PagesAreAnsweredInOrderAndAllGivenIsWrittenBeforeItEnds)
+// The oldest page given, once committed.
+CPageToStore Oldest(CStoreWriter& writer)
 {
-    if (OnPostgres()) {
-        GTEST_SKIP() << "a file's store only";
+    writer.WaitForOldest();
+    std::optional<CPageToStore> page = writer.TakeStored();
+    return page ? std::move(*page) : CPageToStore{};
+}
+
+// The writer is for a file's store only.
+class StoreWriter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (OnPostgres()) {
+            GTEST_SKIP() << "a file's store only";
+        }
     }
     CCoreFixture core;
+};
+
+} // namespace
+
+TEST_F(StoreWriter, PagesAreAnsweredInOrderAndAllGivenIsWrittenBeforeItEnds)
+{
     {
         CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker);
         ASSERT_TRUE(writer.Start());
         writer.Submit(Page("IBM", {"One", "Two"}));
         writer.Submit(Page("MSFT", {"Three"}));
-        writer.WaitForOldest();
-        std::optional<CPageToStore> first = writer.TakeStored();
-        ASSERT_TRUE(first);
-        EXPECT_EQ(Shown(*first), (std::vector<std::string>{"IBM One", "IBM Two"}));
-        writer.MarkAlerted(first->toShow.front(), "One");
-        writer.WaitForOldest();
-        std::optional<CPageToStore> second = writer.TakeStored();
-        ASSERT_TRUE(second);
-        EXPECT_EQ(Shown(*second), std::vector<std::string>{"MSFT Three"});
+        const CPageToStore first = Oldest(writer);
+        EXPECT_EQ(Shown(first), (std::vector<std::string>{"IBM One", "IBM Two"}));
+        ASSERT_FALSE(first.toShow.empty());
+        writer.MarkAlerted(first.toShow.front(), "One");
+        EXPECT_EQ(Shown(Oldest(writer)), std::vector<std::string>{"MSFT Three"});
         EXPECT_EQ(writer.Unsettled(), 0u);
         EXPECT_GT(core.waker.wakes, 0);
         writer.Submit(Page("ORCL", {"Four", "Five"})); // never taken
@@ -71,34 +84,24 @@ TEST(StoreWriter, PagesAreAnsweredInOrderAndAllGivenIsWrittenBeforeItEnds)
 }
 
 // Rows written into a file moved away under the connection would be lost with it.
-TEST(StoreWriter, AFileReplacedUnderItIsWrittenAfresh)
+TEST_F(StoreWriter, AFileReplacedUnderItIsWrittenAfresh)
 {
-    if (OnPostgres()) {
-        GTEST_SKIP() << "a file's store only";
-    }
-    CCoreFixture core;
     CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker);
     ASSERT_TRUE(writer.Start());
     writer.Submit(Page("IBM", {"One"}));
-    writer.WaitForOldest();
-    ASSERT_TRUE(writer.TakeStored());
+    EXPECT_EQ(Shown(Oldest(writer)), std::vector<std::string>{"IBM One"});
 
     const std::string moved = core.dir.File("moved.dat");
     std::filesystem::rename(core.dbPath, moved);
     std::filesystem::copy_file(TALLYVANE_SUPPLIED_DB, core.dbPath);
     writer.Submit(Page("MSFT", {"Two"}));
-    writer.WaitForOldest();
-    std::optional<CPageToStore> page = writer.TakeStored();
-    ASSERT_TRUE(page);
-    EXPECT_FALSE(page->failed);
+    EXPECT_EQ(Shown(Oldest(writer)), std::vector<std::string>{"MSFT Two"});
     EXPECT_EQ(Rows(core.dbPath, "SELECT COUNT(*) FROM NEWS WHERE symbol = 'MSFT'"), 1);
 
     std::filesystem::remove(core.dbPath);
     writer.Submit(Page("ORCL", {"Three"}));
-    writer.WaitForOldest();
-    page = writer.TakeStored();
-    ASSERT_TRUE(page);
-    EXPECT_TRUE(page->failed);
-    EXPECT_TRUE(page->toShow.empty());
+    const CPageToStore lost = Oldest(writer);
+    EXPECT_TRUE(lost.failed);
+    EXPECT_TRUE(lost.toShow.empty());
     EXPECT_FALSE(std::filesystem::exists(core.dbPath)); // no empty database made in its place
 }

@@ -1,14 +1,12 @@
 #include "core/headlines/StoreWriter.h"
 
-#include <sys/stat.h>
-
 #include "core/log/LogFile.h"
 #include "core/ports/IWaker.h"
 #include "core/storage/WalCheckpointer.h"
 
 CStoreWriter::CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path,
                            IWaker& waker)
-    : m_log(log), m_connection(log, std::move(connectionTemplate), std::move(password)), m_path(std::move(path)),
+    : m_log(log), m_connection(log, std::move(connectionTemplate), std::move(password)), m_file(std::move(path)),
       m_waker(waker)
 {
     // A known fault is the store health's to tell, on the window thread, with the page it failed.
@@ -33,40 +31,21 @@ CStoreWriter::~CStoreWriter()
 
 bool CStoreWriter::Start()
 {
-    if (m_thread.joinable() || !OpenConnection()) {
+    if (m_thread.joinable() || !m_file.Open(m_connection)) {
         return false;
     }
+    Configure();
     m_thread = std::thread([this] { Run(); });
     return true;
 }
 
-bool CStoreWriter::OpenConnection()
+void CStoreWriter::Configure()
 {
-    struct stat info = {};
-    // Never connect to a missing file: the driver would make an empty database there.
-    if (::stat(m_path.c_str(), &info) != 0 || !m_connection.Connect(m_path)) {
-        return false;
-    }
     // The program's checkpointer copies the log back; the writer's commits do so only past its backstop.
     m_connection.SetAutoCheckpoint(CWalCheckpointer::kBackstopPages);
     // Its writes reach the ends of the indexes and the pages a lookup just read; the window thread's connection
     // keeps the full cache for the lookups.
     m_connection.Probe("PRAGMA cache_size = -512");
-    m_device = info.st_dev;
-    m_inode = info.st_ino;
-    return true;
-}
-
-bool CStoreWriter::FollowFile()
-{
-    // Rows written into a file replaced or removed under the connection would be lost with it.
-    struct stat info = {};
-    const bool present = ::stat(m_path.c_str(), &info) == 0;
-    if (m_connection.Connected() && present && info.st_dev == m_device && info.st_ino == m_inode) {
-        return true;
-    }
-    m_connection.Disconnect();
-    return present && OpenConnection();
 }
 
 void CStoreWriter::Submit(CPageToStore page)
@@ -150,14 +129,18 @@ void CStoreWriter::Run()
 
 void CStoreWriter::Write(std::vector<CTask>& tasks)
 {
-    if (!FollowFile()) {
+    const CFollowedFile::EFollow file = m_file.Follow(m_connection);
+    if (file == CFollowedFile::EFollow::Reopened) {
+        Configure();
+    }
+    if (file == CFollowedFile::EFollow::Missing) {
         for (CTask& task : tasks) {
             if (task.page) {
                 task.page->failed = true;
-                task.page->faultMessage = "the database file " + m_path + " cannot be opened";
+                task.page->faultMessage = "the database file " + m_file.Path() + " cannot be opened";
             }
         }
-        m_log.Write("Headlines not stored: the database file " + m_path + " cannot be opened\n");
+        m_log.Write("Headlines not stored: the database file " + m_file.Path() + " cannot be opened\n");
         return;
     }
     // A mark names a row committed before it was given, so it rides in the same transaction.

@@ -10,11 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "core/headlines/HeadlineStore.h"
 #include "core/storage/Database.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/FollowedFile.h"
 
 class CLogFile;
 class IWaker;
@@ -52,7 +51,7 @@ public:
 
     // Opens its connection and starts its thread; false when the file cannot be opened (never a missing one).
     bool Start();
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_file.Path(); }
 
     void Submit(CPageToStore page);
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
@@ -72,9 +71,8 @@ private:
         CNewsEntry alerted;
         std::string phrase;
     };
-    bool OpenConnection();
-    // Opens the connection again when the file at the path is another one; false while there is none.
-    bool FollowFile();
+    // What the connection needs after each opening.
+    void Configure();
     void Run();
     // The tasks taken in one turn, in one transaction.
     void Write(std::vector<CTask>& tasks);
@@ -83,10 +81,8 @@ private:
     CDbConnection m_connection; // the thread's alone once it runs
     CDatabase m_db{m_connection, m_connection};
     CHeadlineStore m_store{m_db};
-    std::string m_path;
+    CFollowedFile m_file;
     IWaker& m_waker;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
     // What the connection's last failed statement was, for the page it failed in.
     EDbFault m_lastFault = EDbFault::None;
     std::string m_lastFaultMessage;

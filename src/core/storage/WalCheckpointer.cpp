@@ -1,7 +1,5 @@
 #include "core/storage/WalCheckpointer.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 
 #include "core/log/LogFile.h"
@@ -9,7 +7,7 @@
 
 CWalCheckpointer::CWalCheckpointer(CLogFile& log, std::string connectionTemplate, std::string password,
                                    std::string path, int intervalMs)
-    : m_log(log), m_connection(log, std::move(connectionTemplate), std::move(password)), m_path(std::move(path)),
+    : m_log(log), m_connection(log, std::move(connectionTemplate), std::move(password)), m_file(std::move(path)),
       m_intervalMs(intervalMs)
 {
 }
@@ -28,7 +26,7 @@ CWalCheckpointer::~CWalCheckpointer()
 
 bool CWalCheckpointer::Start(CDatabase& db)
 {
-    if (m_thread.joinable() || !OpenConnection()) {
+    if (m_thread.joinable() || !m_file.Open(m_connection)) {
         return false;
     }
     db.Primary().SetAutoCheckpoint(kBackstopPages);
@@ -47,29 +45,6 @@ CWalCheckpointer::CResult CWalCheckpointer::LastResult() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_last;
-}
-
-bool CWalCheckpointer::OpenConnection()
-{
-    struct stat info = {};
-    // Never connect to a missing file: the driver would make an empty database there.
-    if (::stat(m_path.c_str(), &info) != 0 || !m_connection.Connect(m_path)) {
-        return false;
-    }
-    m_device = info.st_dev;
-    m_inode = info.st_ino;
-    return true;
-}
-
-bool CWalCheckpointer::FollowFile()
-{
-    struct stat info = {};
-    const bool present = ::stat(m_path.c_str(), &info) == 0;
-    if (m_connection.Connected() && present && info.st_dev == m_device && info.st_ino == m_inode) {
-        return true;
-    }
-    m_connection.Disconnect();
-    return present && OpenConnection();
 }
 
 CWalCheckpointer::CResult CWalCheckpointer::Checkpoint()
@@ -95,10 +70,10 @@ void CWalCheckpointer::Run()
         lock.unlock();
         // A missing file is the store health's to tell, as is a failure that goes on: one line for each run of them.
         CResult result;
-        if (FollowFile()) {
+        if (m_file.Follow(m_connection) != CFollowedFile::EFollow::Missing) {
             result = Checkpoint();
             if (!result.ran && !m_failing) {
-                m_log.Write("checkpoint of " + m_path + " failed: " + m_connection.LastError() + "\n");
+                m_log.Write("checkpoint of " + m_file.Path() + " failed: " + m_connection.LastError() + "\n");
             }
             m_failing = !result.ran;
         }

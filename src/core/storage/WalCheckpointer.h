@@ -6,9 +6,8 @@
 #include <string>
 #include <thread>
 
-#include <sys/types.h>
-
 #include "core/storage/DbConnection.h"
+#include "core/storage/FollowedFile.h"
 
 class CDatabase;
 class CLogFile;
@@ -53,17 +52,12 @@ public:
 
 private:
     void Run();
-    // Opens the connection again when the file at the path is another one; false while there is no file.
-    bool FollowFile();
-    bool OpenConnection();
     CResult Checkpoint();
 
     CLogFile& m_log;
     CDbConnection m_connection; // the worker's alone once it runs
-    std::string m_path;
+    CFollowedFile m_file;
     int m_intervalMs;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
     bool m_failing = false; // a failure was logged; the next is not
 
     mutable std::mutex m_mutex;
