@@ -105,3 +105,25 @@ TEST_F(StoreWriter, AFileReplacedUnderItIsWrittenAfresh)
     EXPECT_TRUE(lost.toShow.empty());
     EXPECT_FALSE(std::filesystem::exists(core.dbPath)); // no empty database made in its place
 }
+
+// A statement can undo the whole transaction (SQLite does on a full disk or an I/O error): whatever pages shared it,
+// no headline is stored without being shown, nor shown without being stored.
+TEST_F(StoreWriter, WhatAFailureUndoesIsNeitherStoredNorShown)
+{
+    ASSERT_TRUE(core.primary.Execute("CREATE TRIGGER Undo BEFORE INSERT ON NEWS WHEN NEW.symbol = 'MSFT' BEGIN "
+                                     "SELECT RAISE(ROLLBACK, 'undone'); END"));
+    CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker);
+    ASSERT_TRUE(writer.Start());
+    const std::vector<std::string> symbols = {"IBM", "MSFT", "ORCL", "SAP"};
+    for (const std::string& symbol : symbols) {
+        writer.Submit(Page(symbol, {symbol + " one", symbol + " two"}));
+    }
+    for (const std::string& symbol : symbols) {
+        const CPageToStore page = Oldest(writer);
+        const int stored = Rows(core.dbPath, "SELECT COUNT(*) FROM NEWS WHERE symbol = '" + symbol + "'");
+        EXPECT_EQ(stored, static_cast<int>(page.toShow.size())) << symbol;
+        EXPECT_EQ(page.failed, symbol == "MSFT" || stored == 0) << symbol;
+    }
+    // Those after the failure are stored in a transaction of their own.
+    EXPECT_EQ(Rows(core.dbPath, "SELECT COUNT(*) FROM NEWS WHERE symbol IN ('ORCL', 'SAP')"), 4);
+}

@@ -38,10 +38,11 @@ bool CHeadlineStore::Unsettled(const CNewsEntry& entry) const
 {
     // The lookups' own rules, whatever rule the unsettled item came by, as NEWS holds every kind together.
     for (const std::vector<CNewsEntry>& page : m_unsettled) {
+        // A page's items are one security's.
+        if (page.empty() || page.front().symbol != entry.symbol) {
+            continue;
+        }
         for (const CNewsEntry& other : page) {
-            if (other.symbol != entry.symbol) {
-                continue;
-            }
             if (entry.rule == ESeenRule::QuotePage
                     ? other.newsValue == entry.newsValue && other.item.link == entry.item.link
                     : (!entry.item.itemId.empty() && other.item.itemId == entry.item.itemId) ||

@@ -72,9 +72,15 @@ int CSectorThread::State() const
 
 bool CSectorThread::WaitingForTransfer() const
 {
+    // A full store's thread wakes the job with its next commit.
+    if (m_state == EHeadlineState::Store) {
+        return m_writer && m_writer->Full();
+    }
+    if (m_writer && m_writer->HasStored()) {
+        return false;
+    }
     // A request made while a page is scanned is not waited for until the page is done.
-    return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() &&
-           !m_session->FetchFinished() && !(m_writer && m_writer->HasStored());
+    return m_state == EHeadlineState::Request && m_session && m_session->FetchPending() && !m_session->FetchFinished();
 }
 
 void CSectorThread::OnStop()
@@ -288,11 +294,11 @@ bool CSectorThread::BeginNextRequest(bool behindPending)
     const std::size_t securityCursorBefore = m_securityCursor;
     const std::size_t sourceCursorBefore = m_sourceCursor;
     // A page read again is asked for next, whatever was asked for while it was scanned.
-    if (m_askNextOrigin && m_askNextOrigin->security < m_securities.size() &&
-        m_askNextOrigin->sourceIndex < m_headlineSources.size()) {
-        m_symbol = m_securities[m_askNextOrigin->security];
-        m_securityCursor = m_askNextOrigin->security + 1;
-        m_sourceCursor = m_askNextOrigin->sourceIndex;
+    const CPageOrigin* askNext = m_askNext.empty() ? nullptr : &m_askNext.front();
+    if (askNext && askNext->security < m_securities.size() && askNext->sourceIndex < m_headlineSources.size()) {
+        m_symbol = m_securities[askNext->security];
+        m_securityCursor = askNext->security + 1;
+        m_sourceCursor = askNext->sourceIndex;
     }
     // Every security and source once at most: one that must wait is passed over for the next.
     const std::size_t pairs = m_securities.size() * m_headlineSources.size();
@@ -305,7 +311,7 @@ bool CSectorThread::BeginNextRequest(bool behindPending)
             m_sourceCursor = 0;
         }
         CPageOrigin origin{m_symbol, &m_headlineSources[m_sourceCursor], m_securityCursor - 1, m_sourceCursor,
-                           m_askNextOrigin && m_askNextOrigin->retrying};
+                           askNext && askNext->retrying};
         ++m_sourceCursor;
         const std::int64_t sameUrlMs = static_cast<std::int64_t>(origin.source->minIntervalSeconds) * 1000;
         // The quote page is asked for by the lower-case symbol, a feed by the symbol as listed.
@@ -339,7 +345,9 @@ bool CSectorThread::BeginNextRequest(bool behindPending)
         }
         m_sleepUntilMs = 0;
         ShowWait("");
-        m_askNextOrigin.reset();
+        if (askNext) {
+            m_askNext.pop_front();
+        }
 
         CFetchRequest request;
         request.url = url;
@@ -384,10 +392,20 @@ void CSectorThread::ShowRequestSymbol()
 
 void CSectorThread::AskQueuedPageNext()
 {
-    if (!m_askNextOrigin) {
-        m_askNextOrigin = std::move(m_queuedOrigin);
+    if (m_queuedOrigin && !AskedNext(*m_queuedOrigin)) {
+        m_askNext.push_back(std::move(*m_queuedOrigin));
     }
     m_queuedOrigin.reset();
+}
+
+CSectorThread::CPageOrigin* CSectorThread::AskedNext(const CPageOrigin& origin)
+{
+    for (CPageOrigin& asked : m_askNext) {
+        if (asked.security == origin.security && asked.sourceIndex == origin.sourceIndex) {
+            return &asked;
+        }
+    }
+    return nullptr;
 }
 
 void CSectorThread::ShowWait(const std::string& text)
@@ -428,8 +446,8 @@ void CSectorThread::EndRequest()
         return;
     }
     if (!result.etag.empty() || !result.lastModified.empty()) {
-        m_context.db.Execute(Sql::kFeedStateDelete, {url});
-        m_context.db.Execute(Sql::kFeedStateInsert, {url, result.etag, result.lastModified});
+        Write(Sql::kFeedStateDelete, {url});
+        Write(Sql::kFeedStateInsert, {url, result.etag, result.lastModified});
     }
     m_feedUrl = result.effectiveUrl.empty() ? url : result.effectiveUrl;
     m_pageOrigin = origin;
@@ -595,22 +613,23 @@ void CSectorThread::StorePage()
     // that cannot be stored is shown nowhere and the rest of the page is given up, so the insert is not retried;
     // those before it are kept. Only when the store is paused (busy, read-only) is the page read again once it
     // takes writes.
-    m_toShow.clear();
-    m_showCursor = 0;
     CStoreHealth* health = m_context.storeHealth;
     bool failed = health && !health->Writable();
+    CStoreWriter* writer = failed ? nullptr : Writer();
+    // The job runs no further ahead of the store's thread than a few commits: it waits here for the next.
+    if (writer && writer->Full()) {
+        return;
+    }
+    m_toShow.clear();
+    m_showCursor = 0;
     if (!failed) {
-        if (CStoreWriter* writer = Writer()) {
+        if (writer) {
             CPageToStore page;
             page.items = std::move(m_pending);
             page.knownEndsNothing = IsFeed() || m_pageOrigin.retrying;
             page.nowUtc = m_context.clock.Now();
             m_store.AddUnsettled(page.items);
             m_unsettledPages.push_back(m_pageOrigin);
-            // The job runs no further ahead of the store than a few commits.
-            if (writer->Unsettled() >= 2 * CStoreWriter::kMostPagesInOneCommit) {
-                writer->WaitForOldest();
-            }
             writer->Submit(std::move(page));
             m_pending.clear();
             if (!ShowStored()) {
@@ -634,22 +653,14 @@ void CSectorThread::StorePage()
 
 CStoreWriter* CSectorThread::Writer()
 {
-    const std::string& file = m_context.storeFile;
-    if (m_writer && m_writer->Path() != file) {
-        // Another database: what the old one was given is written as the writer ends, and shown nowhere.
-        m_writer.reset();
-        while (!m_unsettledPages.empty()) {
-            m_store.DropOldestUnsettled();
-            m_unsettledPages.pop_front();
-        }
-    }
-    if (!m_writer && !file.empty() && !m_desk && file != m_writerRefused) {
-        auto writer = std::make_unique<CStoreWriter>(m_context.log, m_context.settings.dbConnection,
-                                                     m_context.settings.dbPassword, file, m_context.waker);
+    // Made at the first store and kept: the program names its one file at start-up.
+    if (!m_writerTried && !m_context.storeFile.empty() && !m_desk) {
+        m_writerTried = true;
+        auto writer =
+            std::make_unique<CStoreWriter>(m_context.log, m_context.settings.dbConnection,
+                                           m_context.settings.dbPassword, m_context.storeFile, m_context.waker);
         if (writer->Start()) {
             m_writer = std::move(writer);
-        } else {
-            m_writerRefused = file;
         }
     }
     return m_writer.get();
@@ -666,7 +677,9 @@ bool CSectorThread::ShowStored()
     m_unsettledPages.pop_front();
     CStoreHealth* health = m_context.storeHealth;
     if (page->failed && health) {
+        // What the thread's connection met, and what the file shows now (replaced, removed, read-only).
         health->HearFromThread(page->fault, page->faultMessage);
+        health->Writable();
         if (health->Paused()) {
             RetryPage(origin);
         }
@@ -716,11 +729,7 @@ void CSectorThread::MatchPhrases()
             if (AddRow(m_context.lists.NotifyList(), m_lastNotifySymbol, m_counters.notifyColour, false)) {
                 m_context.sound.PlaySync(rule.sound.empty() ? "Down.wav" : rule.sound);
                 Tell(CAlert::EKind::Phrase, rule.phrase);
-                if (m_writer) {
-                    m_writer->MarkAlerted(m_entry, rule.phrase);
-                } else {
-                    m_store.MarkAlerted(m_entry, rule.phrase);
-                }
+                MarkAlerted(rule.phrase);
             }
         }
     }
@@ -763,10 +772,33 @@ void CSectorThread::ShowFollowedRow()
     m_state = custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
 }
 
+void CSectorThread::Write(const CStatement& statement, CDbParams params)
+{
+    if (m_writer) {
+        m_writer->Execute(statement, std::move(params));
+    } else {
+        m_context.db.Execute(statement, params);
+    }
+}
+
+void CSectorThread::MarkAlerted(const std::string& phrase)
+{
+    if (m_writer) {
+        m_writer->MarkAlerted(m_entry, phrase);
+    } else {
+        m_store.MarkAlerted(m_entry, phrase);
+    }
+}
+
 void CSectorThread::RetryPage(const CPageOrigin& origin)
 {
-    m_askNextOrigin = origin;
-    m_askNextOrigin->retrying = true;
+    // Every page given up is read again: one of them left alone would keep its headlines seen by none.
+    if (CPageOrigin* asked = AskedNext(origin)) {
+        asked->retrying = true;
+        return;
+    }
+    m_askNext.push_front(origin);
+    m_askNext.front().retrying = true;
 }
 
 void CSectorThread::NextItem()

@@ -129,6 +129,9 @@ private:
     CStoreWriter* Writer();
     // The oldest page the store's thread committed is shown next; false when none is in.
     bool ShowStored();
+    // The job's other writes, behind its stores where they run on their own thread, so as not to meet their lock.
+    void Write(const CStatement& statement, CDbParams params);
+    void MarkAlerted(const std::string& phrase);
     // Keeps the next pages' requests on their way, as the gate lets them leave, while this page is scanned: one
     // transfer runs, and the one after it waits to leave the moment it ends.
     void Prefetch();
@@ -138,6 +141,8 @@ private:
     void ShowRequestSymbol();
     // The queued request did not leave: its page is asked for next, unless a page read again comes first.
     void AskQueuedPageNext();
+    // The page in m_askNext, if it is there.
+    CPageOrigin* AskedNext(const CPageOrigin& origin);
     // The state after an item is done with: the rest of its page.
     void NextItem();
     // The page's items are all looked up: what is new is stored next.
@@ -167,8 +172,9 @@ private:
     CPageOrigin m_requestOrigin;
     std::optional<CPageOrigin> m_queuedOrigin; // of the request waiting behind m_requestOrigin's
     CPageOrigin m_pageOrigin;
-    // The next request asks for this page (by its indices): one read again, or one dropped behind a failed request.
-    std::optional<CPageOrigin> m_askNextOrigin;
+    // The next requests ask for these pages (by their indices) first: those read again, then those dropped behind a
+    // failed request.
+    std::deque<CPageOrigin> m_askNext;
 
     // A cursor equal to the list's size is past the end.
     std::vector<std::string> m_securities;
@@ -194,7 +200,7 @@ private:
     std::unique_ptr<CPageSession> m_session;
     std::unique_ptr<CDeskShare> m_desk; // where the store is shared
     std::unique_ptr<CStoreWriter> m_writer;
-    std::string m_writerRefused;              // the file the store's thread could not open
+    bool m_writerTried = false;
     std::deque<CPageOrigin> m_unsettledPages; // given to the store's thread, not yet shown, the oldest first
     std::vector<CHistoryEntry> m_followed;
     std::size_t m_followedCursor = 0;

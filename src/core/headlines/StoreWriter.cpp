@@ -67,6 +67,15 @@ void CStoreWriter::MarkAlerted(const CNewsEntry& entry, const std::string& phras
     m_wake.notify_one();
 }
 
+void CStoreWriter::Execute(const CStatement& statement, CDbParams params)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back({std::nullopt, {}, {}, &statement, std::move(params)});
+    }
+    m_wake.notify_one();
+}
+
 std::optional<CPageToStore> CStoreWriter::TakeStored()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -91,6 +100,12 @@ std::size_t CStoreWriter::Unsettled() const
     return m_unsettled;
 }
 
+bool CStoreWriter::Full() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unsettled - m_stored.size() >= kMostPagesQueued;
+}
+
 void CStoreWriter::WaitForOldest()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -107,17 +122,24 @@ void CStoreWriter::Run()
         }
         std::vector<CTask> tasks;
         std::size_t pages = 0;
-        while (!m_queue.empty() && pages < kMostPagesInOneCommit) {
-            pages += m_queue.front().page ? 1 : 0;
+        std::size_t items = 0;
+        while (!m_queue.empty() && pages < kMostPagesInOneCommit && items < kMostItemsInOneCommit) {
+            if (const std::optional<CPageToStore>& page = m_queue.front().page) {
+                ++pages;
+                items += page->items.size();
+            }
             tasks.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
         }
         lock.unlock();
-        Write(tasks);
+        const std::size_t done = Write(tasks);
         lock.lock();
-        for (CTask& task : tasks) {
-            if (task.page) {
-                m_stored.push_back(std::move(*task.page));
+        for (std::size_t i = tasks.size(); i > done; --i) {
+            m_queue.push_front(std::move(tasks[i - 1]));
+        }
+        for (std::size_t i = 0; i < done; ++i) {
+            if (tasks[i].page) {
+                m_stored.push_back(std::move(*tasks[i].page));
             }
         }
         m_written.notify_all();
@@ -127,7 +149,7 @@ void CStoreWriter::Run()
     }
 }
 
-void CStoreWriter::Write(std::vector<CTask>& tasks)
+std::size_t CStoreWriter::Write(std::vector<CTask>& tasks)
 {
     const CFollowedFile::EFollow file = m_file.Follow(m_connection);
     if (file == CFollowedFile::EFollow::Reopened) {
@@ -141,11 +163,18 @@ void CStoreWriter::Write(std::vector<CTask>& tasks)
             }
         }
         m_log.Write("Headlines not stored: the database file " + m_file.Path() + " cannot be opened\n");
-        return;
+        return tasks.size();
     }
-    // A mark names a row committed before it was given, so it rides in the same transaction.
+    // A mark or a statement names rows committed before it was given, so it rides in the same transaction.
     m_store.BeginPage();
-    for (CTask& task : tasks) {
+    std::size_t done = 0;
+    CPageToStore* failed = nullptr;
+    while (done < tasks.size() && !failed) {
+        CTask& task = tasks[done++];
+        if (task.statement) {
+            m_db.Execute(*task.statement, task.params);
+            continue;
+        }
         if (!task.page) {
             m_store.MarkAlerted(task.alerted, task.phrase);
             continue;
@@ -153,22 +182,35 @@ void CStoreWriter::Write(std::vector<CTask>& tasks)
         CPageToStore& page = *task.page;
         m_lastFault = EDbFault::None;
         if (!m_store.StoreItems(page.items, page.knownEndsNothing, page.nowUtc, page.toShow)) {
+            failed = &page;
             page.failed = true;
             page.fault = m_lastFault;
             page.faultMessage = m_lastFaultMessage;
         }
         page.items.clear();
     }
+    const EDbFault pageFault = failed ? failed->fault : EDbFault::None;
     m_lastFault = EDbFault::None;
     if (m_store.CommitPage()) {
-        return;
+        LetGoAfter(pageFault);
+        return done;
     }
-    for (CTask& task : tasks) {
-        if (task.page) {
-            task.page->failed = true;
-            task.page->fault = m_lastFault;
-            task.page->faultMessage = m_lastFaultMessage;
-            task.page->toShow.clear();
+    for (std::size_t i = 0; i < done; ++i) {
+        if (std::optional<CPageToStore>& page = tasks[i].page) {
+            page->failed = true;
+            page->fault = m_lastFault == EDbFault::None ? pageFault : m_lastFault;
+            page->faultMessage = m_lastFault == EDbFault::None ? page->faultMessage : m_lastFaultMessage;
+            page->toShow.clear();
         }
+    }
+    // A failed commit leaves the driver unsure whether a transaction is open: the next turn connects afresh.
+    m_connection.Disconnect();
+    return done;
+}
+
+void CStoreWriter::LetGoAfter(EDbFault fault)
+{
+    if (fault == EDbFault::ReadOnly || fault == EDbFault::Io || fault == EDbFault::Corrupt || fault == EDbFault::Lost) {
+        m_connection.Disconnect();
     }
 }

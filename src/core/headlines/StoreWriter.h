@@ -42,6 +42,9 @@ class CStoreWriter final
 public:
     // A commit stays well inside the busy wait of the other connections' writes.
     static constexpr std::size_t kMostPagesInOneCommit = 8;
+    static constexpr std::size_t kMostItemsInOneCommit = 40;
+    // Given and not yet committed, past which the job waits before it gives more.
+    static constexpr std::size_t kMostPagesQueued = 2 * kMostPagesInOneCommit;
 
     CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path, IWaker& waker);
     // Everything given is stored before the thread ends.
@@ -55,27 +58,36 @@ public:
 
     void Submit(CPageToStore page);
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
+    // Another write of the job's, one of the catalogue's statements, in the same order.
+    void Execute(const CStatement& statement, CDbParams params);
     // The oldest page given, once committed; nothing while it is still on its way. Each waking of the waker says
     // a page may be in.
     std::optional<CPageToStore> TakeStored();
     bool HasStored() const;
     // Given and not yet taken.
     std::size_t Unsettled() const;
+    // Given past kMostPagesQueued and not yet committed.
+    bool Full() const;
     // Until the oldest page given is committed.
     void WaitForOldest();
 
 private:
     struct CTask
     {
-        std::optional<CPageToStore> page; // else an alert mark
+        std::optional<CPageToStore> page; // else an alert mark, or else a statement
         CNewsEntry alerted;
         std::string phrase;
+        const CStatement* statement = nullptr;
+        CDbParams params{};
     };
     // What the connection needs after each opening.
     void Configure();
     void Run();
-    // The tasks taken in one turn, in one transaction.
-    void Write(std::vector<CTask>& tasks);
+    // The tasks taken in one turn, in one transaction, up to and with the first page that fails: those after it are
+    // written in a transaction of their own, since the failure may have undone this one. Returns how many were done.
+    std::size_t Write(std::vector<CTask>& tasks);
+    // After a failure of the file or the connection (not of the statement), the next turn connects afresh.
+    void LetGoAfter(EDbFault fault);
 
     CLogFile& m_log;
     CDbConnection m_connection; // the thread's alone once it runs

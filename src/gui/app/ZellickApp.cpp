@@ -178,6 +178,13 @@ bool CZellickApp::InitInstance()
     }
     // A server is there to be shared; a file is one copy's.
     m_context.shareStore = m_primary.OnServer();
+    // The headline job stores from a thread of its own into a file whose log is checkpointed so, unless the program
+    // opened it read-only (a newer program's file).
+    std::int32_t queryOnly = 0;
+    const bool readOnly = m_primary.Probe("PRAGMA query_only") && m_primary.BindLong(1, &queryOnly) &&
+                          m_primary.Fetch() && queryOnly != 0;
+    m_primary.EndRead();
+    m_context.storeFile = m_checkpointer && !readOnly ? path : std::string();
     if (m_settings.historyRetentionDays > 0) {
         DeleteHistoryBefore(m_db, IsoUtc(m_clock.Now() - std::int64_t(m_settings.historyRetentionDays) * 86400));
     }
@@ -398,10 +405,11 @@ void CZellickApp::StartCheckpointer(const std::string& path)
     if (IsSqliteFile()) {
         m_checkpointer =
             std::make_unique<CWalCheckpointer>(m_log, m_settings.dbConnection, m_settings.dbPassword, path);
-        m_context.storeFile = m_checkpointer->Start(m_db) ? path : std::string();
+        if (!m_checkpointer->Start(m_db)) {
+            m_checkpointer.reset();
+        }
     } else {
         m_checkpointer.reset();
-        m_context.storeFile.clear();
     }
 }
 
