@@ -3,7 +3,7 @@
 //   latency     event-loop delay while the headline job runs and headlines arrive, p99 and max
 //               (goal: p99 under 10 ms, max under 25 ms)
 //   pages       quote pages handled per second by the headline job in its steady round, against
-//               `wrk -t1 -c1` on the same page (goal: at least 0.5), a plain keep-alive client and the program's page
+//               `wrk -t1 -c1` on the same pages (goal: at least 0.5), a plain keep-alive client and the program's page
 //               session alone, one request at a time (the transfer with nothing else on the window thread; the job,
 //               which has the next request wait behind the one on its way, can pass it); and its first round, where
 //               every headline is new, against the steady round (goal: at least 0.5)
@@ -99,11 +99,20 @@ void Latency()
                 delays.size(), program.PagesRead(), at(0.5), at(0.99), at(1.0));
 }
 
-// Requests per second of `wrk -t1 -c1` on one page for five seconds; 0 when wrk is missing.
-double WrkRate(int port, const std::string& path)
+// Requests per second of `wrk -t1 -c1` for five seconds, asking for the pages in turn; 0 when wrk is missing. The
+// requests are made once, by a script of wrk's, so that taking turns costs wrk nothing per request.
+double WrkRate(const CTempDir& dir, int port, const std::vector<std::string>& paths)
 {
+    std::string script = "local requests = {}\n";
+    for (const std::string& path : paths) {
+        script += "requests[#requests + 1] = wrk.format(\"GET\", \"" + path + "\")\n";
+    }
+    script += "local next = 0\nrequest = function()\n  next = next % #requests + 1\n  return requests[next]\nend\n";
+    const std::string scriptFile = dir.File("pages.lua");
+    WriteFile(scriptFile, script);
     QProcess wrk;
-    wrk.start("wrk", {"-t1", "-c1", "-d5s", QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + path)});
+    wrk.start("wrk", {"-t1", "-c1", "-d5s", "-s", QString::fromStdString(scriptFile),
+                      QString::fromStdString("http://127.0.0.1:" + std::to_string(port))});
     if (!wrk.waitForFinished(30000))
         return 0;
     const QRegularExpressionMatch match =
@@ -164,8 +173,16 @@ void Pages()
         }
     }
 
-    // The limits: wrk on one of the same pages, and a plain client on all of them over one connection.
-    const double wrkRate = WrkRate(site.Port(), "/q?s=" + symbols.front() + "&d=t");
+    // The limits: wrk on the same pages in the same order, and a plain client on them over one connection. The site
+    // answers one page asked for again and again sooner than the sector's pages in turn (about 100 against 125 us of
+    // its thread here), so wrk on one page alone, also shown, is a limit no client of the sector's pages reaches.
+    std::vector<std::string> paths;
+    for (const std::string& symbol : symbols) {
+        paths.push_back("/q?s=" + symbol + "&d=t");
+    }
+    CTempDir wrkDir;
+    const double wrkRate = WrkRate(wrkDir, site.Port(), paths);
+    const double wrkOnePageRate = WrkRate(wrkDir, site.Port(), {paths.front()});
     httplib::Client client("127.0.0.1", site.Port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
@@ -173,8 +190,8 @@ void Pages()
     clock.start();
     int fetched = 0;
     while (clock.elapsed() < 5000) {
-        for (const std::string& symbol : symbols) {
-            if (client.Get(("/q?s=" + symbol + "&d=t").c_str())) {
+        for (const std::string& path : paths) {
+            if (client.Get(path.c_str())) {
                 ++fetched;
             }
         }
@@ -197,9 +214,9 @@ void Pages()
     double programRate = (program.PagesRead() - startPages) * 1000.0 / clock.elapsed();
     double busy = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - busyBefore) * 1000.0 / clock.elapsed();
     std::printf("pages: headline job %.0f pages/s (window thread busy %.0f%%); wrk -t1 -c1 %.0f pages/s, ratio %.2f "
-                "(goal >= 0.5); plain client %.0f pages/s, ratio %.2f\n",
+                "(goal >= 0.5); plain client %.0f pages/s, ratio %.2f; wrk on one page %.0f pages/s, ratio %.2f\n",
                 programRate, busy * 100.0, wrkRate, wrkRate ? programRate / wrkRate : 0.0, plainRate,
-                programRate / plainRate);
+                programRate / plainRate, wrkOnePageRate, wrkOnePageRate ? programRate / wrkOnePageRate : 0.0);
     std::printf("page session alone: %.0f pages/s, %.2f of wrk, the job %.2f of it\n", sessionRate,
                 wrkRate ? sessionRate / wrkRate : 0.0, sessionRate ? programRate / sessionRate : 0.0);
     std::printf("first round: %zu securities, every headline new, %.0f pages/s against the steady %.0f, ratio %.2f "
