@@ -19,7 +19,37 @@ struct CFakeEasy
     void* headerData = nullptr;
     std::string url;
 };
+
+// One easy handle at a time, as the page session's transfer adds it: the transfer ends in its first perform.
+struct CFakeMulti
+{
+    CFakeEasy* easy = nullptr;
+    CURLMsg message{};
+    bool ended = false;
+    bool told = false;
+};
+
 std::string g_body;
+
+CURLcode Transfer(CFakeEasy* easy)
+{
+    const char* lines[] = {"HTTP/1.1 200 OK\r\n", "Content-Type: text/html\r\n", "\r\n"};
+    for (const char* line : lines) {
+        std::string copy = line;
+        if (easy->header && easy->header(copy.data(), 1, copy.size(), easy->headerData) != copy.size()) {
+            return CURLE_WRITE_ERROR;
+        }
+    }
+    std::string body = g_body; // the callback may write into what it is given
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t piece = std::min<std::size_t>(16384, body.size() - at);
+        if (!easy->write || easy->write(body.data() + at, 1, piece, easy->writeData) != piece) {
+            return CURLE_WRITE_ERROR;
+        }
+        at += piece;
+    }
+    return CURLE_OK;
+}
 } // namespace
 
 void SetFakeBody(const char* data, std::size_t size)
@@ -75,25 +105,63 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...)
 }
 #pragma clang diagnostic pop
 
-CURLcode curl_easy_perform(CURL* handle)
+CURLM* curl_multi_init()
 {
-    auto* easy = reinterpret_cast<CFakeEasy*>(handle);
-    const char* lines[] = {"HTTP/1.1 200 OK\r\n", "Content-Type: text/html\r\n", "\r\n"};
-    for (const char* line : lines) {
-        std::string copy = line;
-        if (easy->header && easy->header(copy.data(), 1, copy.size(), easy->headerData) != copy.size()) {
-            return CURLE_WRITE_ERROR;
-        }
+    return reinterpret_cast<CURLM*>(new CFakeMulti);
+}
+
+CURLMcode curl_multi_cleanup(CURLM* handle)
+{
+    delete reinterpret_cast<CFakeMulti*>(handle);
+    return CURLM_OK;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* handle, CURL* easy)
+{
+    auto* multi = reinterpret_cast<CFakeMulti*>(handle);
+    multi->easy = reinterpret_cast<CFakeEasy*>(easy);
+    multi->ended = false;
+    multi->told = false;
+    return CURLM_OK;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* handle, CURL*)
+{
+    reinterpret_cast<CFakeMulti*>(handle)->easy = nullptr;
+    return CURLM_OK;
+}
+
+CURLMcode curl_multi_perform(CURLM* handle, int* running)
+{
+    auto* multi = reinterpret_cast<CFakeMulti*>(handle);
+    if (multi->easy && !multi->ended) {
+        multi->message.msg = CURLMSG_DONE;
+        multi->message.easy_handle = reinterpret_cast<CURL*>(multi->easy);
+        multi->message.data.result = Transfer(multi->easy);
+        multi->ended = true;
     }
-    std::string body = g_body; // the callback may write into what it is given
-    for (std::size_t at = 0; at < body.size();) {
-        const std::size_t piece = std::min<std::size_t>(16384, body.size() - at);
-        if (!easy->write || easy->write(body.data() + at, 1, piece, easy->writeData) != piece) {
-            return CURLE_WRITE_ERROR;
-        }
-        at += piece;
+    *running = 0;
+    return CURLM_OK;
+}
+
+CURLMcode curl_multi_poll(CURLM*, curl_waitfd*, unsigned int, int, int* ready)
+{
+    if (ready) {
+        *ready = 0;
     }
-    return CURLE_OK;
+    return CURLM_OK;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* handle, int* left)
+{
+    auto* multi = reinterpret_cast<CFakeMulti*>(handle);
+    *left = 0;
+    // Told once, as libcurl tells each ended transfer.
+    if (!multi->ended || multi->told) {
+        return nullptr;
+    }
+    multi->told = true;
+    return &multi->message;
 }
 
 #pragma clang diagnostic push

@@ -1,7 +1,10 @@
 // The page session's transfers on libcurl: libtallyvane_transfer, loaded at the first request (core/web/Transfer.h).
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
+#include <thread>
 
 #include <curl/curl.h>
 
@@ -11,6 +14,12 @@
 namespace {
 
 constexpr long kMaxRedirects = 5;
+// How long a transfer looks for its answer before it sleeps: a server close by answers within that, and waking the
+// sleeping thread cost about a tenth of a transfer from the bundled site. Each look yields to a thread with work.
+constexpr std::chrono::microseconds kResponseLook{200};
+// The look pays only with processors to spare: on two, the window's thread and a server on the same machine waited
+// for it (the job read a fifth fewer pages from the bundled site), so there a transfer sleeps at once.
+constexpr int kLookProcessors = 4;
 constexpr std::size_t kMaxHeaderBytes = 1024 * 1024;
 
 // One transfer while it runs.
@@ -19,6 +28,15 @@ struct CReceiving
     CTransfer& transfer;
     bool tooLarge = false;
 };
+
+std::chrono::microseconds ResponseLook()
+{
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    const bool spare =
+        sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) >= kLookProcessors;
+    return spare ? kResponseLook : std::chrono::microseconds::zero();
+}
 
 void InitCurlOnce()
 {
@@ -140,10 +158,11 @@ class CCurlTransfer final : public ITransfer
 {
 public:
     CCurlTransfer(const CPageSessionServices& services, const std::atomic<bool>& abort)
-        : m_services(services), m_abort(abort)
+        : m_services(services), m_abort(abort), m_look(ResponseLook())
     {
         InitCurlOnce();
-        m_curl = curl_easy_init();
+        m_multi = curl_multi_init();
+        m_curl = m_multi ? curl_easy_init() : nullptr;
         if (m_curl) {
             Configure();
         }
@@ -153,14 +172,19 @@ public:
         if (m_curl) {
             curl_easy_cleanup(m_curl);
         }
+        if (m_multi) {
+            curl_multi_cleanup(m_multi);
+        }
     }
     CCurlTransfer(const CCurlTransfer&) = delete;
     CCurlTransfer& operator=(const CCurlTransfer&) = delete;
 
-    void Perform(const CFetchRequest& request, const std::string& agent, CTransfer& transfer) override
+    void Perform(const CFetchRequest& request, const std::string& agent, CTransfer& transfer,
+                 const std::function<void()>& waiting) override
     {
         transfer.maxBody = request.maxBodyBytes;
         if (!m_curl) {
+            waiting();
             SetFailure(transfer, CURLE_FAILED_INIT, false, nullptr);
             return;
         }
@@ -185,7 +209,7 @@ public:
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiving);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &receiving);
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = Run(waiting);
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         transfer.status = status;
@@ -200,6 +224,51 @@ public:
     }
 
 private:
+    // curl_easy_perform's loop on the session's own multi handle (which keeps the connection from one transfer to the
+    // next), so that the caller can work while the request is on its way.
+    CURLcode Run(const std::function<void()>& waiting)
+    {
+        if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK) {
+            waiting();
+            return CURLE_FAILED_INIT;
+        }
+        bool told = false;
+        int running = 1;
+        CURLMcode status = curl_multi_perform(m_multi, &running);
+        const auto lookUntil = std::chrono::steady_clock::now() + m_look;
+        while (status == CURLM_OK && running > 0) {
+            if (!told) {
+                told = true;
+                waiting();
+            }
+            if (std::chrono::steady_clock::now() < lookUntil) {
+                int ready = 0;
+                status = curl_multi_poll(m_multi, nullptr, 0, 0, &ready);
+                if (status == CURLM_OK && ready == 0) {
+                    std::this_thread::yield();
+                    continue;
+                }
+            } else {
+                status = curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+            }
+            if (status == CURLM_OK) {
+                status = curl_multi_perform(m_multi, &running);
+            }
+        }
+        if (!told) {
+            waiting();
+        }
+        CURLcode code = status == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl) {
+                code = message->data.result;
+            }
+        }
+        curl_multi_remove_handle(m_multi, m_curl);
+        return code;
+    }
+
     void Configure()
     {
         CURL* curl = m_curl;
@@ -235,6 +304,8 @@ private:
 
     const CPageSessionServices& m_services;
     const std::atomic<bool>& m_abort;
+    const std::chrono::microseconds m_look;
+    CURLM* m_multi = nullptr;
     CURL* m_curl = nullptr;
 };
 

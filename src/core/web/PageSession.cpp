@@ -421,28 +421,31 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_loadProblem = problem;
         }
+        std::optional<CJob> next; // the queued request, left as the transfer before it ended well
+        bool untold = false;      // that transfer's end is told once the next one's request is on its way
+        const auto tell = [this, &untold] {
+            if (untold) {
+                untold = false;
+                TellEnded(true);
+            }
+        };
         for (;;) {
             CJob job;
-            const auto lookUntil = std::chrono::steady_clock::now() + kNextRequestLook;
-            while (!m_hasRequest.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < lookUntil) {
-                std::this_thread::yield();
-            }
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wakeWorker.wait(lock, [this] { return m_stop || m_hasRequest; });
-                if (m_stop) {
-                    break;
-                }
-                job = std::move(m_job);
-                m_hasRequest = false;
-                m_busy = true;
+            if (next) {
+                job = std::move(*next);
+                next.reset();
+            } else if (!TakeRequest(job)) {
+                break;
             }
             const auto started = std::chrono::steady_clock::now();
             CTransfer result;
-            if (transfer) {
-                transfer->Perform(job.request, job.agent, result);
-            } else {
+            if (!transfer) {
+                tell();
                 result = FailedTransfer(problem);
+            } else if (m_abort) {
+                tell(); // cut off before it left: its result is not reported
+            } else {
+                transfer->Perform(job.request, job.agent, result, tell);
             }
             if (job.failureFloor && Logged(ResultOf(result).outcome)) {
                 // A failure is answered no sooner than a short time-out would be: a host that refuses at once
@@ -457,18 +460,45 @@ private:
                 m_busy = false;
                 if (!abandoned) {
                     if (m_queued && !Logged(ResultOf(result).outcome)) {
-                        m_job = std::move(*m_queued);
+                        next = std::move(m_queued);
                         m_queued.reset();
-                        m_hasRequest = true;
+                        m_busy = true;
                     }
                     m_results.push_back(std::move(result));
                     m_finished.store(static_cast<int>(m_results.size()), std::memory_order_release);
                 }
             }
-            m_transferEnded.notify_all();
-            if (!abandoned) {
-                m_services.waker.Wake();
+            if (next) {
+                untold = true;
+            } else {
+                TellEnded(!abandoned);
             }
+        }
+    }
+
+    // Waits for the next request, looking for it a while before sleeping; false when the worker is to stop.
+    bool TakeRequest(CJob& job)
+    {
+        const auto lookUntil = std::chrono::steady_clock::now() + kNextRequestLook;
+        while (!m_hasRequest.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < lookUntil) {
+            std::this_thread::yield();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wakeWorker.wait(lock, [this] { return m_stop || m_hasRequest; });
+        if (m_stop) {
+            return false;
+        }
+        job = std::move(m_job);
+        m_hasRequest = false;
+        m_busy = true;
+        return true;
+    }
+
+    void TellEnded(bool reported)
+    {
+        m_transferEnded.notify_all();
+        if (reported) {
+            m_services.waker.Wake();
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,8 +32,10 @@ class ITransfer
 {
 public:
     virtual ~ITransfer() = default;
-    // The address is already escaped; the abort flag given at the start cuts a transfer short.
-    virtual void Perform(const CFetchRequest& request, const std::string& agent, CTransfer& transfer) = 0;
+    // The address is already escaped; the abort flag given at the start cuts a transfer short. waiting runs once, when
+    // the transfer first waits for the network (its request sent, on a connection kept), or at its end if it never did.
+    virtual void Perform(const CFetchRequest& request, const std::string& agent, CTransfer& transfer,
+                         const std::function<void()>& waiting) = 0;
 };
 
 // A transfer from the library, loaded at the first call; nullptr, with the reason in *problem, without it.
