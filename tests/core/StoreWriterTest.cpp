@@ -75,9 +75,9 @@ TEST_F(StoreWriter, PagesAreAnsweredInOrderAndAllGivenIsWrittenBeforeItEnds)
         writer.MarkAlerted(first.toShow.front(), "One");
         EXPECT_EQ(Shown(Oldest(writer)), std::vector<std::string>{"MSFT Three"});
         EXPECT_EQ(writer.Unsettled(), 0u);
-        EXPECT_GT(core.waker.wakes, 0);
         writer.Submit(Page("ORCL", {"Four", "Five"})); // never taken
     }
+    EXPECT_GE(core.waker.wakes, 2); // a wake for each commit, told once its pages are in
     EXPECT_EQ(Rows(core.dbPath, "SELECT COUNT(*) FROM NEWS"), 5);
     EXPECT_EQ(Rows(core.dbPath, "SELECT COUNT(*) FROM History WHERE Alerted = 1 AND AlertPhrase = 'One'"), 1);
     EXPECT_EQ(core.LogText(), "");
