@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -39,11 +41,15 @@ int Rows(const std::string& path, const std::string& sql)
     return connection.Connect(path) ? db.Count({sql.c_str(), EConnection::Primary}) : -1;
 }
 
-// The oldest page given, once committed.
+// The oldest page given, once committed, as the job takes it when the writer's wake comes.
 CPageToStore Oldest(CStoreWriter& writer)
 {
-    writer.WaitForOldest();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::optional<CPageToStore> page = writer.TakeStored();
+    while (!page && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        page = writer.TakeStored();
+    }
     return page ? std::move(*page) : CPageToStore{};
 }
 

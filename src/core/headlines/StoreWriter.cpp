@@ -106,12 +106,6 @@ bool CStoreWriter::Full() const
     return m_unsettled - m_stored.size() >= kMostPagesQueued;
 }
 
-void CStoreWriter::WaitForOldest()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_written.wait(lock, [this] { return !m_stored.empty() || m_unsettled == 0; });
-}
-
 void CStoreWriter::Run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -142,7 +136,6 @@ void CStoreWriter::Run()
                 m_stored.push_back(std::move(*tasks[i].page));
             }
         }
-        m_written.notify_all();
         lock.unlock();
         m_waker.Wake();
         lock.lock();

@@ -68,8 +68,6 @@ public:
     std::size_t Unsettled() const;
     // Given past kMostPagesQueued and not yet committed.
     bool Full() const;
-    // Until the oldest page given is committed.
-    void WaitForOldest();
 
 private:
     struct CTask
@@ -101,7 +99,6 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_written;
     bool m_stop = false;
     std::deque<CTask> m_queue;
     std::size_t m_unsettled = 0;
