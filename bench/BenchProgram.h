@@ -38,7 +38,7 @@ inline void Wait(int ms)
     loop.exec();
 }
 
-template <typename Condition> bool WaitFor(Condition done, int timeoutMs)
+template <typename Condition> bool WaitFor(Condition done, int timeoutMs, int pollMs = 20)
 {
     QElapsedTimer clock;
     clock.start();
@@ -46,7 +46,7 @@ template <typename Condition> bool WaitFor(Condition done, int timeoutMs)
         if (clock.elapsed() > timeoutMs) {
             return false;
         }
-        Wait(20);
+        Wait(pollMs);
     }
     return true;
 }
@@ -82,5 +82,6 @@ struct CBenchProgram
         return database;
     }
     int PagesRead() { return std::atoi(app->MainFrame()->PaneText(2).toStdString().c_str()); }
+    bool StoreSettled() { return app->HeadlineJob().StoreSettled(); }
     bool JobDone() { return app->Scheduler().JobCode() == kJobNone; }
 };

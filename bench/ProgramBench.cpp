@@ -200,13 +200,17 @@ void Pages()
     CTempDir sessionDir;
     const double sessionRate = SessionRate(sessionDir, site.Host(), symbols);
 
-    // The program: the first round stores every headline; after it each page ends at its first headline.
+    // The program: the first round stores every headline; after it each page ends at its first headline. The round
+    // ends once its last page is read and every page given to the store is committed and shown; looked at every
+    // millisecond, as it lasts a tenth of a second or so.
     CBenchProgram program(site.Host());
     FillMarketGuide(program.app->Db(), site, "Technology");
+    // Run, as a user would, on a window drawn once: its first drawing (about 15 ms here) is the start-up's.
+    Wait(1000);
     clock.restart();
     program.app->PostThreadMessage(kMsgRun);
-    WaitFor([&] { return program.PagesRead() >= int(symbols.size()); }, 300000);
-    double firstRate = program.PagesRead() * 1000.0 / std::max<qint64>(1, clock.elapsed());
+    WaitFor([&] { return program.PagesRead() >= int(symbols.size()) && program.StoreSettled(); }, 300000, 1);
+    double firstRate = symbols.size() * 1000.0 / std::max<qint64>(1, clock.elapsed());
     int startPages = program.PagesRead();
     double busyBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     clock.restart();

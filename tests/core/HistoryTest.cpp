@@ -136,6 +136,33 @@ TEST(History, FiltersAndPagesNewestFirst)
     EXPECT_FALSE(back.alerted);
 }
 
+TEST(History, AManyRowedCommitKeepsEveryRowInOrderAndIndexed)
+{
+    // 117 rows take statements of 64, 32, 16 and 5 rows.
+    CCoreFixture f;
+    std::vector<CHistoryEntry> rows;
+    for (int i = 0; i < 117; ++i) {
+        rows.push_back(Entry("ACME", "Story number" + std::to_string(i) + (i == 100 ? " zeppelin" : ""),
+                             "2026-12-10T14:00:00Z"));
+    }
+    ASSERT_TRUE(f.primary.BeginTransaction());
+    ASSERT_TRUE(AddHistoryRows(f.primary, rows));
+    ASSERT_TRUE(f.primary.Commit());
+    CHistoryReader reader(f.db);
+    ASSERT_EQ(reader.Count({}), 117);
+    // Newest first: the last row given has the highest id.
+    std::vector<CHistoryEntry> page = reader.Page({}, 0, 117);
+    for (int i = 0; i < 117; ++i) {
+        ASSERT_EQ(page[116 - i].headline, rows[i].headline);
+    }
+    CHistoryFilter zeppelin;
+    zeppelin.query = "zeppelin";
+    EXPECT_EQ(Headlines(reader.Page(zeppelin, 0, 10)), (std::vector<std::string>{"Story number100 zeppelin"}));
+    if (!OnPostgres()) {
+        EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch) VALUES ('integrity-check')"));
+    }
+}
+
 TEST(History, RetentionDeletesOlderRowsAndTheirIndexEntries)
 {
     CCoreFixture f;

@@ -40,9 +40,10 @@ struct CPageToStore
 class CStoreWriter final
 {
 public:
-    // A commit stays well inside the busy wait of the other connections' writes.
-    static constexpr std::size_t kMostPagesInOneCommit = 8;
-    static constexpr std::size_t kMostItemsInOneCommit = 40;
+    // A larger commit costs less per item; a sector's first round, where every headline is new, goes in commits of
+    // about 9 ms here (300 items), still inside the 20 ms or so that another connection's write waits for the lock.
+    static constexpr std::size_t kMostPagesInOneCommit = 32;
+    static constexpr std::size_t kMostItemsInOneCommit = 300;
     // Given and not yet committed, past which the job waits before it gives more.
     static constexpr std::size_t kMostPagesQueued = 2 * kMostPagesInOneCommit;
 

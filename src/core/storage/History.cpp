@@ -132,30 +132,36 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
 
 bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries)
 {
-    // The full-text index writes out what it holds at the end of every statement, so a page's rows go in one
-    // statement: a third of the time of one statement each. Each row count is a text of its own, kept compiled per
-    // connection (see Sql::kKeptWrite) at about 2 kB a row, so counts stop at 16, which a quote page's new
-    // headlines rarely pass.
-    constexpr std::size_t kRowsPerStatement = 16;
+    // The full-text index writes out what it holds at every statement, so rows go in as few statements as can be:
+    // a third of the time of one statement each. Each row count is a text of its own, kept compiled per connection
+    // (see Sql::kKeptWrite) at about 2 kB a row, so the counts are 1 to 16, which a quote page's new headlines
+    // rarely pass, then 32 and 64 for the pages of a busy commit.
+    constexpr std::size_t kMostRowsPerStatement = 64;
     constexpr std::size_t kValuesPerRow = 14;
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> byCount(kRowsPerStatement + 1);
+    auto rowsOfNext = [](std::size_t left) -> std::size_t {
+        return left >= 64 ? 64 : left >= 32 ? 32 : std::min<std::size_t>(left, 16);
+    };
+    static const std::vector<std::string> texts = [&rowsOfNext] {
+        std::vector<std::string> byCount(kMostRowsPerStatement + 1);
         std::string text = std::string(Sql::kKeptWrite) +
                            "INSERT INTO History (Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
                            "FirstSeenUtc, Shown, Alerted, AlertPhrase, SearchText, FoldedText, StoredBy) VALUES ";
-        for (std::size_t rows = 1; rows <= kRowsPerStatement; ++rows) {
+        for (std::size_t rows = 1; rows <= kMostRowsPerStatement; ++rows) {
             text += rows == 1 ? "" : ", ";
             text += "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''))";
-            byCount[rows] = text;
+            if (rowsOfNext(rows) == rows) {
+                byCount[rows] = text;
+            }
         }
         return byCount;
     }();
     bool written = true;
     CDbParams params;
-    for (std::size_t first = 0; first < entries.size(); first += kRowsPerStatement) {
-        const std::size_t end = std::min(entries.size(), first + kRowsPerStatement);
+    for (std::size_t first = 0; first < entries.size();) {
+        const std::size_t rows = rowsOfNext(entries.size() - first);
+        const std::size_t end = first + rows;
         params.clear();
-        params.reserve((end - first) * kValuesPerRow);
+        params.reserve(rows * kValuesPerRow);
         for (std::size_t i = first; i < end; ++i) {
             CHistoryEntry& e = entries[i];
             std::string search = SearchCopy(e);
@@ -175,7 +181,8 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
             params.emplace_back(std::move(folded));
             params.emplace_back(std::move(e.storedBy));
         }
-        written = connection.ExecutePrepared(texts[end - first], params) && written;
+        written = connection.ExecutePrepared(texts[rows], params) && written;
+        first = end;
     }
     return written;
 }

@@ -17,36 +17,41 @@ bool IsLatin1Letter(char32_t cp)
     return cp >= 0xC0 && cp <= 0xFF && cp != 0xD7 && cp != 0xF7;
 }
 
-// The folded form of one code point, or empty for a separator.
-std::string FoldedCodePoint(char32_t cp)
+// Appends the folded form of one code point; false, appending nothing, for a separator.
+bool AppendFolded(std::string& out, char32_t cp)
 {
     if ((cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || cp == '.' || cp == '$') {
-        return std::string(1, static_cast<char>(cp));
+        out += static_cast<char>(cp);
+        return true;
     }
     if (cp >= 'A' && cp <= 'Z') {
-        return std::string(1, static_cast<char>(cp - 'A' + 'a'));
+        out += static_cast<char>(cp - 'A' + 'a');
+        return true;
     }
-    std::string out;
     if (IsLatin1Letter(cp)) {
         if (char base = kLatin1Base[cp - 0xC0]) {
-            return std::string(1, base);
+            out += base;
+        } else {
+            AppendUtf8(out, cp >= 0xC0 && cp <= 0xDE ? cp + 0x20 : cp);
         }
-        AppendUtf8(out, cp >= 0xC0 && cp <= 0xDE ? cp + 0x20 : cp);
-        return out;
+        return true;
     }
     switch (cp) {
     case 0x160:
     case 0x161:
-        return "s";
+        out += 's';
+        return true;
     case 0x17D:
     case 0x17E:
-        return "z";
+        out += 'z';
+        return true;
     case 0x178:
-        return "y";
+        out += 'y';
+        return true;
     case 0x152:
     case 0x153:
         AppendUtf8(out, 0x153);
-        return out;
+        return true;
     default:
         break;
     }
@@ -54,15 +59,9 @@ std::string FoldedCodePoint(char32_t cp)
     if (cp >= 0x100 && cp != 0x2018 && cp != 0x2019 && cp != 0x201C && cp != 0x201D &&
         !(cp >= 0x2000 && cp <= 0x206F) && cp != 0x20AC && cp != 0x2122) {
         AppendUtf8(out, cp);
+        return true;
     }
-    return out;
-}
-
-void AppendWord(std::string& into, const std::string& word)
-{
-    if (!word.empty()) {
-        into += (into.empty() ? "" : " ") + word;
-    }
+    return false;
 }
 
 std::string Quoted(const std::string& words)
@@ -89,19 +88,22 @@ std::string LikeEscaped(const std::string& words)
 
 std::string FoldedWords(const std::string& utf8)
 {
-    std::string words;
-    std::string word;
+    // Each word is folded straight into the result, a space after it: " word word ", or "  " for none.
+    std::string words(1, ' ');
+    words.reserve(utf8.size() + 2);
+    bool inWord = false;
     for (std::size_t at = 0; at < utf8.size();) {
-        std::string folded = FoldedCodePoint(NextCodePoint(utf8, at));
-        if (folded.empty()) {
-            AppendWord(words, word);
-            word.clear();
-        } else {
-            word += folded;
+        if (AppendFolded(words, NextCodePoint(utf8, at))) {
+            inWord = true;
+        } else if (inWord) {
+            words += ' ';
+            inWord = false;
         }
     }
-    AppendWord(words, word);
-    return " " + words + " ";
+    if (inWord || words.size() == 1) {
+        words += ' ';
+    }
+    return words;
 }
 
 std::vector<CSearchTerm> ParseSearch(const std::string& queryUtf8)

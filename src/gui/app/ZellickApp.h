@@ -54,6 +54,7 @@ public:
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
     CJobScheduler& Scheduler() { return m_scheduler; }
+    const CSectorThread& HeadlineJob() const { return m_headlineJob; }
     CGuiServices& Services() { return m_services; }
     CQtPrompter& Prompter() { return m_prompter; }
     CQtProfile& Profile() { return m_profile; }
