@@ -142,8 +142,8 @@ TEST(History, AManyRowedCommitKeepsEveryRowInOrderAndIndexed)
     CCoreFixture f;
     std::vector<CHistoryEntry> rows;
     for (int i = 0; i < 117; ++i) {
-        rows.push_back(Entry("ACME", "Story number" + std::to_string(i) + (i == 100 ? " zeppelin" : ""),
-                             "2026-12-10T14:00:00Z"));
+        rows.push_back(
+            Entry("ACME", "Story number" + std::to_string(i) + (i == 100 ? " zeppelin" : ""), "2026-12-10T14:00:00Z"));
     }
     ASSERT_TRUE(f.primary.BeginTransaction());
     ASSERT_TRUE(AddHistoryRows(f.primary, rows));
