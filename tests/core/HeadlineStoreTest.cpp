@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "CoreFixture.h"
 #include "core/headlines/HeadlineStore.h"
 #include "core/storage/History.h"
+#include "core/storage/TableOps.h"
 #include "core/util/TextHash.h"
 
 namespace {
@@ -92,6 +94,45 @@ TEST(HeadlineStore, ASymbolNewsHoldsNothingForIsAskedOncePerPageAndRowsStoredSin
     mine.BeginLookups();
     EXPECT_FALSE(mine.IsSeen(ibm));
     EXPECT_FALSE(mine.IsSeen(msft));
+    EXPECT_EQ(f.LogText(), "");
+}
+
+TEST(HeadlineStore, SymbolsFoundEmptyAtSetUpGoUnaskedUntilAnItemOfTheirsIsGivenToBeStored)
+{
+    CCoreFixture f;
+    CDatabase other(f.secondary, f.secondary);
+    CHeadlineStore mine(f.db);
+    CHeadlineStore theirs(other);
+    auto entry = [](const std::string& symbol, const std::string& headline) {
+        return CHeadlineStore::MakeEntry(symbol, Item(headline, "http://n/" + headline), "test", ESeenRule::QuotePage);
+    };
+    for (const char* symbol : {"IBM", "msft", "AAPL"}) {
+        AddSecurityRow(f.db, "Technology", "Software", symbol, symbol);
+    }
+    AddSecurityRow(f.db, "Energy", "Oil", "XOM", "XOM");
+    ASSERT_TRUE(theirs.Store(entry("ibm", "one"), true, 0).inserted);
+    std::vector<std::string> without =
+        f.db.ReadTexts(Sql::kSectorSecuritiesWithoutNews, {"technology"}, 1, Sql::kSymbolCapacity);
+    std::sort(without.begin(), without.end());
+    ASSERT_EQ(without, (std::vector<std::string>{"AAPL", "msft"}));
+    mine.LearnSymbolsWithoutNews({"AAPL", "MSFT"});
+
+    mine.BeginLookups();
+    EXPECT_TRUE(mine.IsSeen(entry("IBM", "one")));
+    // Stored by another copy since the set-up: its row is met at the insert, which counts the item as seen.
+    ASSERT_TRUE(theirs.Store(entry("MSFT", "two"), true, 0).inserted);
+    EXPECT_FALSE(mine.IsSeen(entry("MSFT", "two")));
+    const CStoreOutcome again = mine.Store(entry("MSFT", "two"), true, 0);
+    EXPECT_TRUE(again.ran);
+    EXPECT_FALSE(again.inserted);
+    EXPECT_TRUE(mine.IsSeen(entry("MSFT", "two")));
+    // Given to a store on another thread, committed there and taken back: asked for again.
+    mine.AddUnsettled({{entry("AAPL", "three"), true}});
+    ASSERT_TRUE(theirs.Store(entry("AAPL", "three"), true, 0).inserted);
+    mine.DropOldestUnsettled();
+    mine.BeginLookups();
+    EXPECT_TRUE(mine.IsSeen(entry("AAPL", "three")));
+    EXPECT_FALSE(mine.IsSeen(entry("AAPL", "four")));
     EXPECT_EQ(f.LogText(), "");
 }
 

@@ -23,6 +23,7 @@ void CHeadlineStore::AddUnsettled(const std::vector<CPendingItem>& items)
     std::vector<CNewsEntry>& page = m_unsettled.emplace_back();
     page.reserve(items.size());
     for (const CPendingItem& item : items) {
+        m_symbolsWithoutNews.erase(item.entry.symbol);
         page.push_back(item.entry);
     }
 }
@@ -59,7 +60,7 @@ bool CHeadlineStore::HoldsAnyOf(const std::string& symbol)
     if (m_symbolsWithNews.count(symbol) != 0) {
         return true;
     }
-    if (symbol == m_symbolFoundEmpty) {
+    if (symbol == m_symbolFoundEmpty || m_symbolsWithoutNews.count(symbol) != 0) {
         return false;
     }
     if (!m_db.Execute(Sql::kNewsHasSymbol, {symbol})) {
@@ -131,10 +132,15 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
                                       entry.symbol, entry.item.itemId, entry.symbol, entry.textHash});
     // A driver that cannot count rows (-1) is taken at its word that the row went in.
     outcome.inserted = outcome.ran && m_db.On(Sql::kNewsStore).WriteChanges() != 0;
+    if (!outcome.ran) {
+        return outcome;
+    }
+    // Its own row now, or one another copy stored first: either way NEWS holds the symbol's rows.
+    m_symbolsWithNews.insert(entry.symbol);
+    m_symbolsWithoutNews.erase(entry.symbol);
     if (!outcome.inserted) {
         return outcome;
     }
-    m_symbolsWithNews.insert(entry.symbol);
     CHistoryEntry history;
     history.symbol = entry.symbol;
     history.firstSeenUtc = IsoUtc(nowUtc);

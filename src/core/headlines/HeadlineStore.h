@@ -61,6 +61,12 @@ public:
     // A page's lookups begin. The first asks whether NEWS holds anything for the page's symbol; where it holds
     // nothing (a sector's first round), every item of the page is unseen without a lookup of its own.
     void BeginLookups() { m_symbolFoundEmpty.clear(); }
+    // Symbols NEWS was found to hold nothing of at a job's set-up: their items are unseen without a lookup until one
+    // of them is given to be stored.
+    void LearnSymbolsWithoutNews(std::vector<std::string> symbols)
+    {
+        m_symbolsWithoutNews = {std::make_move_iterator(symbols.begin()), std::make_move_iterator(symbols.end())};
+    }
     // A failed lookup reads as not seen, so the store is tried.
     bool IsSeen(const CNewsEntry& entry);
     // A page's items go into one transaction, so that one disk sync covers the page. A failed statement undoes
@@ -98,5 +104,6 @@ private:
     // Symbols NEWS was found to hold rows of: rows leave only by deletes, after which a lookup finds nothing anyway.
     std::unordered_set<std::string> m_symbolsWithNews;
     std::string m_symbolFoundEmpty; // in this page's lookups
+    std::unordered_set<std::string> m_symbolsWithoutNews;
     std::deque<std::vector<CNewsEntry>> m_unsettled;
 };

@@ -188,11 +188,18 @@ void CSectorThread::Connect()
 void CSectorThread::LoadSecurities()
 {
     m_custom = IsCustomSector(m_sector);
+    std::vector<std::string> withoutNews;
     if (m_custom) {
         m_securities = m_context.db.ReadTexts(Sql::kCustomForJob, {}, 1, Sql::kSymbolCapacity);
+        withoutNews = m_context.db.ReadTexts(Sql::kCustomWithoutNews, {}, 1, Sql::kSymbolCapacity);
     } else {
         m_securities = m_context.db.ReadTexts(Sql::kSecuritiesOfSector, {m_sector}, 4, Sql::kSymbolCapacity);
+        withoutNews = m_context.db.ReadTexts(Sql::kSectorSecuritiesWithoutNews, {m_sector}, 1, Sql::kSymbolCapacity);
     }
+    for (std::string& symbol : withoutNews) {
+        symbol = AsciiUppered(symbol);
+    }
+    m_store.LearnSymbolsWithoutNews(std::move(withoutNews));
     if (m_context.StorePaused()) {
         return;
     }
@@ -632,6 +639,7 @@ void CSectorThread::StorePage()
             m_unsettledPages.push_back(m_pageOrigin);
             writer->Submit(std::move(page));
             m_pending.clear();
+            m_pending.reserve(kUsualItemsOfAPage);
             if (!ShowStored()) {
                 m_state = EHeadlineState::Request;
             }

@@ -85,6 +85,9 @@ public:
     bool StoreSettled() const { return m_unsettledPages.empty(); }
 
 private:
+    // Room made for a page's unseen items once the last page's went to the store: one allocation, not one per doubling.
+    static constexpr std::size_t kUsualItemsOfAPage = 16;
+
     void SetUp();
     void Connect();
     void LoadSecurities();

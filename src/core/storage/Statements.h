@@ -42,6 +42,13 @@ constexpr int kNameCapacity = 64;
 constexpr CStatement kNewsLookup{"SELECT * FROM NEWS WHERE symbol = ? AND news = ?", EConnection::Primary};
 constexpr CStatement kNewsInsert{"INSERT INTO NEWS (symbol, news, url) VALUES (?, ?, ?)", EConnection::Primary};
 constexpr CStatement kNewsHasSymbol{"SELECT symbol FROM NEWS WHERE symbol = ? LIMIT 1", EConnection::Primary};
+// A job's securities NEWS holds nothing of, all in one look at its set-up: in a sector's first round, most.
+constexpr CStatement kSectorSecuritiesWithoutNews{"SELECT security FROM MarketGuide WHERE Sector = ? AND NOT EXISTS "
+                                                  "(SELECT symbol FROM NEWS WHERE NEWS.symbol = MarketGuide.security)",
+                                                  EConnection::Primary};
+constexpr CStatement kCustomWithoutNews{"SELECT Security FROM Custom WHERE UserName = ? AND NOT EXISTS (SELECT symbol "
+                                        "FROM NEWS WHERE NEWS.symbol = Custom.Security)",
+                                        EConnection::Primary, EScope::User};
 // The seen rules: a quote page headline by symbol, news value and link; a feed item by item id or stored text.
 constexpr CStatement kNewsSeenOnPage{"SELECT symbol FROM NEWS WHERE symbol = ? AND news = ? AND url = ?",
                                      EConnection::Primary};
