@@ -20,11 +20,13 @@ CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineI
 
 void CHeadlineStore::AddUnsettled(const std::vector<CPendingItem>& items)
 {
-    std::vector<CNewsEntry>& page = m_unsettled.emplace_back();
-    page.reserve(items.size());
-    for (const CPendingItem& item : items) {
-        m_symbolsWithoutNews.erase(item.entry.symbol);
-        page.push_back(item.entry);
+    CUnsettledPage& page = m_unsettled.emplace_back();
+    page.items.reserve(items.size());
+    for (const CPendingItem& pending : items) {
+        const CNewsEntry& entry = pending.entry;
+        m_symbolsWithoutNews.erase(entry.symbol);
+        page.symbol = entry.symbol;
+        page.items.push_back({entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash});
     }
 }
 
@@ -38,15 +40,14 @@ void CHeadlineStore::DropOldestUnsettled()
 bool CHeadlineStore::Unsettled(const CNewsEntry& entry) const
 {
     // The lookups' own rules, whatever rule the unsettled item came by, as NEWS holds every kind together.
-    for (const std::vector<CNewsEntry>& page : m_unsettled) {
-        // A page's items are one security's.
-        if (page.empty() || page.front().symbol != entry.symbol) {
+    for (const CUnsettledPage& page : m_unsettled) {
+        if (page.symbol != entry.symbol) {
             continue;
         }
-        for (const CNewsEntry& other : page) {
+        for (const CUnsettledItem& other : page.items) {
             if (entry.rule == ESeenRule::QuotePage
-                    ? other.newsValue == entry.newsValue && other.item.link == entry.item.link
-                    : (!entry.item.itemId.empty() && other.item.itemId == entry.item.itemId) ||
+                    ? other.newsValue == entry.newsValue && other.link == entry.item.link
+                    : (!entry.item.itemId.empty() && other.itemId == entry.item.itemId) ||
                           other.textHash == entry.textHash) {
                 return true;
             }

@@ -105,5 +105,18 @@ private:
     std::unordered_set<std::string> m_symbolsWithNews;
     std::string m_symbolFoundEmpty; // in this page's lookups
     std::unordered_set<std::string> m_symbolsWithoutNews;
-    std::deque<std::vector<CNewsEntry>> m_unsettled;
+    // What the seen rules read of a page given to the store and not yet committed.
+    struct CUnsettledItem
+    {
+        std::int32_t newsValue = 0;
+        std::string link;
+        std::string itemId;
+        std::string textHash;
+    };
+    struct CUnsettledPage
+    {
+        std::string symbol; // a page's items are one security's
+        std::vector<CUnsettledItem> items;
+    };
+    std::deque<CUnsettledPage> m_unsettled;
 };

@@ -68,18 +68,10 @@ bool CStoreHealth::Heard(EDbFault fault, const std::string& message)
     return false;
 }
 
-bool CStoreHealth::IdentityChanged(bool& gone) const
-{
-    struct stat info = {};
-    gone = ::stat(m_path.c_str(), &info) != 0;
-    return gone || info.st_dev != m_device || info.st_ino != m_inode;
-}
-
-bool CStoreHealth::FileReadOnly() const
+bool CStoreHealth::FileReadOnly(const struct stat& info) const
 {
     // The mode bits as well, since access() lets root write anything.
-    struct stat info = {};
-    return ::stat(m_path.c_str(), &info) != 0 || (info.st_mode & 0222) == 0 || ::access(m_path.c_str(), W_OK) != 0;
+    return (info.st_mode & 0222) == 0 || ::access(m_path.c_str(), W_OK) != 0;
 }
 
 bool CStoreHealth::Writable()
@@ -90,12 +82,16 @@ bool CStoreHealth::Writable()
     if (m_path.empty()) {
         return true;
     }
-    bool gone = false;
-    if (IdentityChanged(gone)) {
-        Enter(gone ? EState::Gone : EState::Failing, gone ? "" : "the file was replaced by another");
+    struct stat info = {};
+    if (::stat(m_path.c_str(), &info) != 0) {
+        Enter(EState::Gone, "");
         return false;
     }
-    if (FileReadOnly()) {
+    if (info.st_dev != m_device || info.st_ino != m_inode) {
+        Enter(EState::Failing, "the file was replaced by another");
+        return false;
+    }
+    if (FileReadOnly(info)) {
         Enter(EState::ReadOnly, "the file is read-only");
         return false;
     }
@@ -196,7 +192,7 @@ void CStoreHealth::Recheck()
         struct stat info = {};
         if (::stat(m_path.c_str(), &info) != 0) {
             next = EState::Gone;
-        } else if (FileReadOnly()) {
+        } else if (FileReadOnly(info)) {
             next = EState::ReadOnly;
             reason = "the file is read-only";
         } else if (m_state != EState::Busy) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "core/storage/DbConnection.h"
@@ -61,8 +62,7 @@ private:
     void Enter(EState state, const std::string& reason);
     int RecheckSeconds() const;
     std::string Name() const;
-    bool IdentityChanged(bool& gone) const;
-    bool FileReadOnly() const;
+    bool FileReadOnly(const struct stat& info) const;
     void Recheck();
     void QuickCheck();
 

@@ -1,6 +1,7 @@
 #include "gui/views/HeadlineListModel.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "gui/platform/TextCodec.h"
 #include "gui/views/MarkerImages.h"
@@ -17,7 +18,8 @@ int CHeadlineListModel::RowCount() const
 
 void CHeadlineListModel::AppendRow(const CListRow& row)
 {
-    AppendTexts({row.symbol, row.time, row.headline, row.source}, row.image, row.link);
+    const std::string_view texts[] = {row.symbol, row.time, row.headline, row.source};
+    Append(texts, std::size(texts), row.image, row.link);
 }
 
 void CHeadlineListModel::DeleteAll()
@@ -30,12 +32,18 @@ void CHeadlineListModel::DeleteAll()
     endResetModel();
 }
 
-void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int image, std::string link)
+void CHeadlineListModel::AppendTexts(const std::vector<std::string>& texts, int image, const std::string& link)
+{
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    Append(views.data(), views.size(), image, link);
+}
+
+void CHeadlineListModel::Append(const std::string_view* texts, std::size_t given, int image, std::string_view link)
 {
     CRow row;
     row.image = image;
     row.serial = m_nextSerial++;
-    const std::size_t count = std::min({texts.size(), m_columns.size(), kMaxColumns});
+    const std::size_t count = std::min({given, m_columns.size(), kMaxColumns});
     std::size_t size = link.size();
     for (std::size_t i = 0; i < count; ++i) {
         size += texts[i].size();

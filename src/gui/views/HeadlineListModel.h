@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ports/IHeadlineList.h"
@@ -39,7 +40,7 @@ public:
     void DeleteAll() override;
 
     // Appends a row whose column i shows texts[i]; texts beyond the last column are dropped.
-    void AppendTexts(const std::vector<std::string>& texts, int image, std::string link = {});
+    void AppendTexts(const std::vector<std::string>& texts, int image, const std::string& link = {});
     // The bytes of one cell; empty for a cell never filled.
     std::string Text(int row, int column) const;
     int Image(int row) const;
@@ -69,6 +70,7 @@ signals:
     void OldestLeavingInPlace();
 
 private:
+    void Append(const std::string_view* texts, std::size_t given, int image, std::string_view link);
     struct CRow
     {
         std::string bytes;                             // the cells one after another, then the link
