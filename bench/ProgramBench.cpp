@@ -9,7 +9,8 @@
 //               every headline is new, against the steady round (goal: at least 0.5)
 //   memory      start-up to a visible window and the resident set before the first article of the program
 //               (bench_ProgramChild: the program's libraries only), against a minimal program (bench_MinimalWindow:
-//               a QMainWindow, Qt Widgets only) started the same way (goals: under 2 times each); then the resident set
+//               a QMainWindow, Qt Widgets only) started the same way, the medians of three launches of each taken in
+//               turn (goals: under 2 times each); then the resident set
 //               with a directory gathered, the three directory windows open and the job running (goal: under 2.5
 //               times), the site in a process of its own so that only the program is weighed
 // Run under a display (scripts/bench.sh uses Xvfb) for figures worth quoting.
@@ -257,16 +258,37 @@ CChildFigures RunChild(const QString& program, const QStringList& arguments)
     return figures;
 }
 
+template <typename Figure> Figure Median(std::vector<Figure> figures)
+{
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+}
+
 void Memory()
 {
     const QString child = QCoreApplication::applicationDirPath() + "/bench_ProgramChild";
     const QString anchorPath = QCoreApplication::applicationDirPath() + "/bench_MinimalWindow";
-    const CChildFigures anchor = RunChild(anchorPath, {});
-    const CTempDir folder;
-    CBenchProgram::PrepareFolder(folder, {});
-    const CChildFigures start = RunChild(child, {"startup-program", QString::fromStdString(folder.Path())});
-    std::printf("start-up: program visible after %.0f ms, minimal window after %.0f ms, ratio %.2f (goal < 2)\n",
-                start.visibleMs, anchor.visibleMs, anchor.visibleMs ? start.visibleMs / anchor.visibleMs : 0.0);
+    // One launch's start-up wanders by a third from the next one's, the minimal window's as much as the program's:
+    // each is started three times, in turn, and the medians are compared.
+    constexpr int kLaunches = 3;
+    std::vector<double> anchorMs, startMs;
+    std::vector<long> anchorKb, startKb;
+    for (int launch = 0; launch < kLaunches; ++launch) {
+        const CChildFigures anchor = RunChild(anchorPath, {});
+        const CTempDir folder;
+        CBenchProgram::PrepareFolder(folder, {});
+        const CChildFigures start = RunChild(child, {"startup-program", QString::fromStdString(folder.Path())});
+        anchorMs.push_back(anchor.visibleMs);
+        startMs.push_back(start.visibleMs);
+        anchorKb.push_back(anchor.residentKb);
+        startKb.push_back(start.residentKb);
+    }
+    const CChildFigures anchor{Median(anchorMs), Median(anchorKb)};
+    const CChildFigures start{Median(startMs), Median(startKb)};
+    std::printf("start-up (median of %d launches each): program visible after %.0f ms, minimal window after %.0f ms, "
+                "ratio %.2f (goal < 2)\n",
+                kLaunches, start.visibleMs, anchor.visibleMs,
+                anchor.visibleMs ? start.visibleMs / anchor.visibleMs : 0.0);
     std::printf("memory before the first article: program %ld kB, minimal window %ld kB, ratio %.2f (goal < 2)\n",
                 start.residentKb, anchor.residentKb,
                 anchor.residentKb ? double(start.residentKb) / anchor.residentKb : 0.0);
