@@ -41,7 +41,7 @@ class CStoreWriter final
 {
 public:
     // A larger commit costs less per item; a sector's first round, where every headline is new, goes in commits of
-    // about 9 ms here (300 items), still inside the 20 ms or so that another connection's write waits for the lock.
+    // 7 to 10 ms here (300 items), still inside the 20 ms or so that another connection's write waits for the lock.
     static constexpr std::size_t kMostPagesInOneCommit = 32;
     static constexpr std::size_t kMostItemsInOneCommit = 300;
     // Given and not yet committed, past which the job waits before it gives more.
