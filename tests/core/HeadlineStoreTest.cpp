@@ -115,6 +115,10 @@ TEST(HeadlineStore, SymbolsFoundEmptyAtSetUpGoUnaskedUntilAnItemOfTheirsIsGivenT
         f.db.ReadTexts(Sql::kSectorSecuritiesWithoutNews, {"technology"}, 1, Sql::kSymbolCapacity);
     std::sort(without.begin(), without.end());
     ASSERT_EQ(without, (std::vector<std::string>{"AAPL", "msft"}));
+    for (const char* symbol : {"IBM", "zzz"}) {
+        ASSERT_TRUE(f.db.Execute(Sql::kCustomInsert, {symbol}));
+    }
+    EXPECT_EQ(f.db.ReadTexts(Sql::kCustomWithoutNews, {}, 1, Sql::kSymbolCapacity), (std::vector<std::string>{"zzz"}));
     mine.LearnSymbolsWithoutNews({"AAPL", "MSFT"});
 
     mine.BeginLookups();
