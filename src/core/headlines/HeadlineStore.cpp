@@ -157,10 +157,10 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     return outcome;
 }
 
-bool CHeadlineStore::StoreItems(const std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
+bool CHeadlineStore::StoreItems(std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
                                 std::vector<CNewsEntry>& toShow)
 {
-    for (const CPendingItem& pending : items) {
+    for (CPendingItem& pending : items) {
         const CStoreOutcome outcome = Store(pending.entry, pending.shown, nowUtc);
         if (!outcome) {
             return false;
@@ -173,7 +173,7 @@ bool CHeadlineStore::StoreItems(const std::vector<CPendingItem>& items, bool kno
             break;
         }
         if (pending.shown) {
-            toShow.push_back(pending.entry);
+            toShow.push_back(std::move(pending.entry));
         }
     }
     return true;

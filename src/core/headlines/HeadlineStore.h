@@ -80,10 +80,12 @@ public:
     // old when first met). The item goes to NEWS and History together; a History row that cannot be written is
     // logged and NEWS keeps its row.
     CStoreOutcome Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
-    // A page's unseen items in order, inside BeginPage and CommitPage: the shown ones that went in are added to
-    // toShow. An item already there ends the page unless knownEndsNothing (a feed, a page read again). False when
-    // an item failed: the rest of the page is given up and those before it stay.
-    bool StoreItems(const std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
+    // A page's unseen items in order, inside BeginPage and CommitPage: the shown ones that went in are moved to
+    // toShow, not copied, so that each text is freed by the thread that made it (copies made on a store's thread
+    // had the window thread wait on that thread's allocator to free them). An item already there ends the page
+    // unless knownEndsNothing (a feed, a page read again). False when an item failed: the rest of the page is given
+    // up and those before it stay.
+    bool StoreItems(std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
                     std::vector<CNewsEntry>& toShow);
     // The item's History row says which phrase first raised an alert for it.
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
