@@ -21,11 +21,13 @@ CNewsEntry CHeadlineStore::MakeEntry(const std::string& symbol, const CHeadlineI
 void CHeadlineStore::AddUnsettled(const std::vector<CPendingItem>& items)
 {
     CUnsettledPage& page = m_unsettled.emplace_back();
+    if (!items.empty()) {
+        page.symbol = items.front().entry.symbol;
+        m_symbolsWithoutNews.erase(page.symbol);
+    }
     page.items.reserve(items.size());
     for (const CPendingItem& pending : items) {
         const CNewsEntry& entry = pending.entry;
-        m_symbolsWithoutNews.erase(entry.symbol);
-        page.symbol = entry.symbol;
         page.items.push_back({entry.newsValue, entry.item.link, entry.item.itemId, entry.textHash});
     }
 }

@@ -55,7 +55,6 @@ public:
 
     // Opens its connection and starts its thread; false when the file cannot be opened (never a missing one).
     bool Start();
-    const std::string& Path() const { return m_file.Path(); }
 
     void Submit(CPageToStore page);
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
