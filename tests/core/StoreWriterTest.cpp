@@ -133,3 +133,53 @@ TEST_F(StoreWriter, WhatAFailureUndoesIsNeitherStoredNorShown)
     // Those after the failure are stored in a transaction of their own.
     EXPECT_EQ(Rows(core.dbPath, "SELECT COUNT(*) FROM NEWS WHERE symbol IN ('ORCL', 'SAP')"), 4);
 }
+
+// A page goes in by one statement where it can; whatever stops that, each item is then judged as on its own: the page
+// ends at its first item already there, and a refused item gives up the page after those before it.
+TEST_F(StoreWriter, APageMeetingARowAlreadyThereOrARefusedOneEndsAsItemByItem)
+{
+    struct CCase
+    {
+        const char* name;
+        std::vector<std::string> headlines;
+        const char* storedBefore; // by another copy, before the page
+        const char* refused;
+        std::vector<std::string> shown;
+        int rows;
+        bool failed;
+    };
+    const std::vector<CCase> cases = {
+        {"every item new", {"One", "Two", "Three"}, nullptr, nullptr, {"IBM One", "IBM Two", "IBM Three"}, 3, false},
+        {"an item there already", {"One", "Two", "Three"}, "Two", nullptr, {"IBM One"}, 2, false},
+        {"an item listed twice", {"One", "Two", "One", "Three"}, nullptr, nullptr, {"IBM One", "IBM Two"}, 2, false},
+        {"a refused item", {"One", "Two", "Three"}, nullptr, "Two", {"IBM One"}, 1, true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCoreFixture f;
+        const CPageToStore page = Page("IBM", c.headlines);
+        if (c.storedBefore) {
+            CDatabase other(f.secondary, f.secondary);
+            CHeadlineStore theirs(other);
+            CPageToStore before = Page("IBM", {c.storedBefore});
+            ASSERT_TRUE(theirs.Store(before.items.front().entry, true, 0));
+        }
+        if (c.refused) {
+            ASSERT_TRUE(
+                RefuseInserts(f.primary, "NEWS", "url", Page("IBM", {c.refused}).items.front().entry.item.link));
+        }
+        CStoreWriter writer(f.log, f.store.connection, "", f.dbPath, f.waker);
+        ASSERT_TRUE(writer.Start());
+        writer.Submit(page);
+        const CPageToStore stored = Oldest(writer);
+        EXPECT_EQ(Shown(stored), c.shown);
+        EXPECT_EQ(stored.failed, c.failed);
+        EXPECT_EQ(Rows(f.dbPath, "SELECT COUNT(*) FROM NEWS"), c.rows);
+        EXPECT_EQ(Rows(f.dbPath, "SELECT COUNT(*) FROM History"),
+                  static_cast<int>(c.shown.size()) + (c.storedBefore ? 1 : 0));
+        EXPECT_EQ(f.LogCount("refused"), c.refused ? 1 : 0);
+        if (!c.refused) {
+            EXPECT_EQ(f.LogText(), "");
+        }
+    }
+}

@@ -96,6 +96,11 @@ public:
 
 private:
     CStoreOutcome Insert(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+    // Every item of a quote page in one statement, which goes in whole or not at all; false where it cannot be used
+    // or did not go in.
+    bool InsertAllAtOnce(const std::vector<CPendingItem>& items);
+    // An item whose NEWS row went in: its History row, written with the page.
+    void Record(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
     bool HoldsAnyOf(const std::string& symbol);
     bool Unsettled(const CNewsEntry& entry) const;
 

@@ -227,6 +227,11 @@ bool CDbConnection::ExecutePrepared(std::string_view text, const CDbParams& para
     return Run(text, params, true, true);
 }
 
+bool CDbConnection::TryPrepared(std::string_view text, const CDbParams& params)
+{
+    return Run(text, params, false, true);
+}
+
 bool CDbConnection::Probe(const std::string& text)
 {
     return Run(text, {}, false, false);

@@ -91,6 +91,9 @@ public:
     // time, nor its parameters bound again. A failed run fails as Execute's does and lets the handle go, so the next
     // run prepares it afresh.
     bool ExecutePrepared(std::string_view text, const CDbParams& params = {});
+    // The same for a run whose failure the caller answers itself (a faster way that may be refused): nothing is
+    // logged or counted as a failure.
+    bool TryPrepared(std::string_view text, const CDbParams& params);
     // Runs a statement whose failure is an answer, not an error (does this table exist?): nothing is logged.
     bool Probe(const std::string& text);
     // The buffer is cut to capacity - 1 characters and stays untouched for NULL values and missing rows.
