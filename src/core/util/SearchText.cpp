@@ -93,7 +93,10 @@ std::string FoldedWords(const std::string& utf8)
     words.reserve(utf8.size() + 2);
     bool inWord = false;
     for (std::size_t at = 0; at < utf8.size();) {
-        if (AppendFolded(words, NextCodePoint(utf8, at))) {
+        // ASCII, nearly every character of a headline, without the decoder's call.
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const char32_t cp = lead < 0x80 ? static_cast<char32_t>(utf8[at++]) : NextCodePoint(utf8, at);
+        if (AppendFolded(words, cp)) {
             inWord = true;
         } else if (inWord) {
             words += ' ';

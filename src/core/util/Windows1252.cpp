@@ -136,7 +136,9 @@ std::string Windows1252ToUtf8(const std::string& text)
     out.reserve(text.size() + text.size() / 8);
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte <= 0x9F && kHigh[byte - 0x80] != 0) {
+        if (byte < 0x80) {
+            out += c;
+        } else if (byte <= 0x9F && kHigh[byte - 0x80] != 0) {
             AppendUtf8(out, kHigh[byte - 0x80]);
         } else {
             AppendUtf8(out, byte);
