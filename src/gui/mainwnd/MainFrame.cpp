@@ -77,6 +77,17 @@ int ChooseTemplate(QWidget* parent, const QStringList& names)
     return list->currentRow();
 }
 
+// A row of the window's top area, in the window's own colour as a rebar's band is: the style's shaded tool bar
+// took 1 to 2 ms a row at the window's first drawing.
+class CBarRow final : public QToolBar
+{
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 // Holds a bar on its row. A bar keeps the size of its dialog template; a narrow window cuts it off on the right
 // instead of being held wider by it, and a wide one shows the bar's background to the end of the row.
 class CBarHolder final : public QWidget
@@ -163,7 +174,7 @@ CMainFrame::~CMainFrame()
 
 QToolBar* CMainFrame::AddBarRow(QWidget* bar, const char* name)
 {
-    auto* row = new QToolBar(this);
+    auto* row = new CBarRow(this);
     row->setObjectName(name);
     row->setMovable(false);
     row->setFloatable(false);
