@@ -24,6 +24,7 @@
 #include "core/headlines/SectorNames.h"
 #include "core/headlines/SectorThread.h"
 #include "core/headlines/SourceFilter.h"
+#include "core/storage/History.h"
 #include "core/storage/TableOps.h"
 #include "core/web/PolitenessGate.h"
 
@@ -1162,6 +1163,16 @@ TEST(SectorThread, WithTheStoreOnItsThreadRowsAreShownInPageOrderOnceCommitted)
     rig.job.reset(); // its store's thread ends with all it was given written
     EXPECT_EQ(rig.NewsRows(), 5);
     EXPECT_EQ(rig.core.db.Count({"SELECT COUNT(*) FROM History WHERE Alerted = 1", EConnection::Secondary}), 5);
+    // Their search copies, made on the job's thread, find them by a word and by their symbol.
+    CHistoryReader history(rig.core.db);
+    for (const auto& [query, rows] : std::vector<std::pair<std::string, int>>{{"three", 1}, {"orcl", 2}}) {
+        CHistoryFilter filter;
+        filter.query = query;
+        EXPECT_EQ(history.Count(filter), rows) << query;
+    }
+    EXPECT_EQ(
+        rig.core.db.Count({"SELECT COUNT(*) FROM History WHERE FoldedText LIKE '% five %'", EConnection::Secondary}),
+        1);
 }
 
 TEST(SectorThread, WithTheStoreOnItsThreadAFailedInsertGivesUpOnlyItsOwnPage)

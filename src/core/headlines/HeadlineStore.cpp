@@ -142,12 +142,12 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     m_symbolsWithNews.insert(entry.symbol);
     m_symbolsWithoutNews.erase(entry.symbol);
     if (outcome.inserted) {
-        Record(entry, shown, nowUtc);
+        Record(HistoryRow(entry, shown, nowUtc));
     }
     return outcome;
 }
 
-void CHeadlineStore::Record(const CNewsEntry& entry, bool shown, std::int64_t nowUtc)
+CHistoryEntry CHeadlineStore::HistoryRow(const CNewsEntry& entry, bool shown, std::int64_t nowUtc) const
 {
     CHistoryEntry history;
     history.symbol = entry.symbol;
@@ -160,7 +160,15 @@ void CHeadlineStore::Record(const CNewsEntry& entry, bool shown, std::int64_t no
     history.source = entry.sourceName;
     history.shown = shown;
     history.storedBy = m_storedBy;
-    m_pageHistory.push_back(std::move(history));
+    return history;
+}
+
+void CHeadlineStore::MakeHistoryRows(std::vector<CPendingItem>& items, std::int64_t nowUtc) const
+{
+    for (CPendingItem& pending : items) {
+        pending.history = HistoryRow(pending.entry, pending.shown, nowUtc);
+        MakeSearchCopies(pending.history);
+    }
 }
 
 bool CHeadlineStore::InsertAllAtOnce(const std::vector<CPendingItem>& items)
@@ -208,7 +216,8 @@ bool CHeadlineStore::StoreItems(std::vector<CPendingItem>& items, bool knownEnds
         m_symbolsWithNews.insert(items.front().entry.symbol);
         m_symbolsWithoutNews.erase(items.front().entry.symbol);
         for (CPendingItem& pending : items) {
-            Record(pending.entry, pending.shown, nowUtc);
+            Record(pending.history.symbol.empty() ? HistoryRow(pending.entry, pending.shown, nowUtc)
+                                                  : std::move(pending.history));
             if (pending.shown) {
                 toShow.push_back(std::move(pending.entry));
             }

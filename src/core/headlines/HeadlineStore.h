@@ -33,7 +33,8 @@ struct CNewsEntry
 struct CPendingItem
 {
     CNewsEntry entry;
-    bool shown = true; // false: stored so that it counts as seen, neither shown nor alerted
+    bool shown = true;       // false: stored so that it counts as seen, neither shown nor alerted
+    CHistoryEntry history{}; // its History row, where made ahead (MakeHistoryRows); else made as it is stored
 };
 
 // What became of an item given to the store. A row that was there already (another copy stored the same headline
@@ -87,6 +88,9 @@ public:
     // up and those before it stay.
     bool StoreItems(std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
                     std::vector<CNewsEntry>& toShow);
+    // The History rows of items another thread's store is given, made on this thread: with their search copies
+    // they were 8% of the instructions of the store's thread, a sector's first round's limit.
+    void MakeHistoryRows(std::vector<CPendingItem>& items, std::int64_t nowUtc) const;
     // The item's History row says which phrase first raised an alert for it.
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
 
@@ -99,8 +103,9 @@ private:
     // Every item of a quote page in one statement, which goes in whole or not at all; false where it cannot be used
     // or did not go in.
     bool InsertAllAtOnce(const std::vector<CPendingItem>& items);
+    CHistoryEntry HistoryRow(const CNewsEntry& entry, bool shown, std::int64_t nowUtc) const;
     // An item whose NEWS row went in: its History row, written with the page.
-    void Record(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
+    void Record(CHistoryEntry history) { m_pageHistory.push_back(std::move(history)); }
     bool HoldsAnyOf(const std::string& symbol);
     bool Unsettled(const CNewsEntry& entry) const;
 

@@ -635,6 +635,7 @@ void CSectorThread::StorePage()
             page.items = std::move(m_pending);
             page.knownEndsNothing = IsFeed() || m_pageOrigin.retrying;
             page.nowUtc = m_context.clock.Now();
+            m_store.MakeHistoryRows(page.items, page.nowUtc);
             page.toShow.reserve(page.items.size()); // made, and later freed, by this thread
             m_store.AddUnsettled(page.items);
             m_unsettledPages.push_back(m_pageOrigin);

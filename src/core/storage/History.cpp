@@ -21,12 +21,6 @@ const char kColumns[] = "Id, Symbol, PublishedUtc, TimeText, Headline, Provider,
 constexpr int kCapacities[] = {24, 64, 32, 64, 1024, 256, 4096, 256, 32, 8, 8, 512, 256};
 constexpr int kExportPage = 1000;
 
-// The UTF-8 copy the full-text index reads: headline, provider and symbol.
-std::string SearchCopy(const CHistoryEntry& entry)
-{
-    return Windows1252ToUtf8(entry.headline + " " + entry.provider + " " + entry.symbol);
-}
-
 struct CQuery
 {
     std::string where;
@@ -125,6 +119,13 @@ std::string IsoUtc(std::int64_t utc)
     return text;
 }
 
+void MakeSearchCopies(CHistoryEntry& entry)
+{
+    // The full-text index reads the UTF-8 copy of the headline, provider and symbol.
+    entry.searchText = Windows1252ToUtf8(entry.headline + " " + entry.provider + " " + entry.symbol);
+    entry.foldedText = FoldedWords(entry.searchText);
+}
+
 bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
 {
     return AddHistoryRows(connection, {entry});
@@ -164,8 +165,9 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
         params.reserve(rows * kValuesPerRow);
         for (std::size_t i = first; i < end; ++i) {
             CHistoryEntry& e = entries[i];
-            std::string search = SearchCopy(e);
-            std::string folded = FoldedWords(search);
+            if (e.searchText.empty()) {
+                MakeSearchCopies(e);
+            }
             params.emplace_back(std::move(e.symbol));
             params.emplace_back(std::move(e.publishedUtc));
             params.emplace_back(std::move(e.timeText));
@@ -177,8 +179,8 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
             params.emplace_back(std::int32_t(e.shown ? 1 : 0));
             params.emplace_back(std::int32_t(e.alerted ? 1 : 0));
             params.emplace_back(std::move(e.alertPhrase));
-            params.emplace_back(std::move(search));
-            params.emplace_back(std::move(folded));
+            params.emplace_back(std::move(e.searchText));
+            params.emplace_back(std::move(e.foldedText));
             params.emplace_back(std::move(e.storedBy));
         }
         written = connection.ExecutePrepared(texts[rows], params) && written;

@@ -26,7 +26,13 @@ struct CHistoryEntry
     bool alerted = false;
     std::string alertPhrase;
     std::string storedBy; // the copy that stored it, where several share the store; else empty
+    // What the full-text index and a LIKE search read, written with the row and never read back: made where empty.
+    std::string searchText;
+    std::string foldedText;
 };
+
+// Makes the entry's search copies from its headline, provider and symbol, on whichever thread makes the row.
+void MakeSearchCopies(CHistoryEntry& entry);
 
 struct CHistoryFilter
 {
