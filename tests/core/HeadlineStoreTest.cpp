@@ -222,6 +222,29 @@ TEST(HeadlineStore, AFailedHistoryRowIsLoggedAndNewsKeepsItsRow)
     EXPECT_EQ(CHistoryReader(f.db).Count({}), 0);
 }
 
+TEST(HeadlineStore, APageWhoseHistoryRowsFailedLeavesNoneOfThemToTheNextPage)
+{
+    CCoreFixture f;
+    ASSERT_TRUE(RefuseInserts(f.primary, "History", "Headline", "Refused"));
+    CHeadlineStore store(f.db);
+    auto page = [&](const std::vector<std::string>& headlines) {
+        store.BeginPage();
+        for (const std::string& headline : headlines) {
+            ASSERT_TRUE(store.Store(CHeadlineStore::MakeEntry("IBM", Item(headline, "http://n/" + headline),
+                                                              "Quote page", ESeenRule::QuotePage),
+                                    true, 1797600000));
+        }
+        ASSERT_TRUE(store.CommitPage());
+    };
+    page({"Kept", "Refused"});
+    page({"Next"});
+    EXPECT_EQ(f.LogCount("refused"), 1);
+    EXPECT_EQ(f.db.Count({"SELECT COUNT(*) FROM NEWS", EConnection::Secondary}), 3);
+    const std::vector<CHistoryEntry> rows = CHistoryReader(f.db).Page({}, 0, 10);
+    ASSERT_EQ(rows.size(), 1u); // a page goes into History by one statement
+    EXPECT_EQ(rows.front().headline, "Next");
+}
+
 TEST(HeadlineStore, AnItemAnotherCopyStoredFirstIsSeenAndNoFailure)
 {
     struct CCase
