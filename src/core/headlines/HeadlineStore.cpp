@@ -216,8 +216,8 @@ bool CHeadlineStore::StoreItems(std::vector<CPendingItem>& items, bool knownEnds
         m_symbolsWithNews.insert(items.front().entry.symbol);
         m_symbolsWithoutNews.erase(items.front().entry.symbol);
         for (CPendingItem& pending : items) {
-            Record(pending.history.symbol.empty() ? HistoryRow(pending.entry, pending.shown, nowUtc)
-                                                  : std::move(pending.history));
+            // A copy: what the job's thread made is freed there, with the page, not here in its allocator's way.
+            Record(pending.history.symbol.empty() ? HistoryRow(pending.entry, pending.shown, nowUtc) : pending.history);
             if (pending.shown) {
                 toShow.push_back(std::move(pending.entry));
             }

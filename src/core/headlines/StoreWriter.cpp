@@ -180,7 +180,6 @@ std::size_t CStoreWriter::Write(std::vector<CTask>& tasks)
             page.fault = m_lastFault;
             page.faultMessage = m_lastFaultMessage;
         }
-        page.items.clear();
     }
     const EDbFault pageFault = failed ? failed->fault : EDbFault::None;
     m_lastFault = EDbFault::None;
