@@ -21,8 +21,8 @@ class IWaker;
 // One page's new items on their way into the store, and what became of them.
 struct CPageToStore
 {
-    std::vector<CPendingItem> items;
-    bool knownEndsNothing = false; // a feed or a page read again: an item already there does not end it
+    std::vector<CPendingItem> items; // freed with the page by the job's thread, which made them
+    bool knownEndsNothing = false;   // a feed or a page read again: an item already there does not end it
     std::int64_t nowUtc = 0;
     // Answered once the page is committed.
     bool failed = false;             // an item or the commit failed
