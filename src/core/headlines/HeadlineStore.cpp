@@ -139,8 +139,7 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
         return outcome;
     }
     // Its own row now, or one another copy stored first: either way NEWS holds the symbol's rows.
-    m_symbolsWithNews.insert(entry.symbol);
-    m_symbolsWithoutNews.erase(entry.symbol);
+    LearnSymbolHasNews(entry.symbol);
     if (outcome.inserted) {
         Record(HistoryRow(entry, shown, nowUtc));
     }
@@ -213,8 +212,7 @@ bool CHeadlineStore::StoreItems(std::vector<CPendingItem>& items, bool knownEnds
                                 std::vector<CNewsEntry>& toShow)
 {
     if (InsertAllAtOnce(items)) {
-        m_symbolsWithNews.insert(items.front().entry.symbol);
-        m_symbolsWithoutNews.erase(items.front().entry.symbol);
+        LearnSymbolHasNews(items.front().entry.symbol);
         for (CPendingItem& pending : items) {
             // A copy: what the job's thread made is freed there, with the page, not here in its allocator's way.
             Record(pending.history.symbol.empty() ? HistoryRow(pending.entry, pending.shown, nowUtc) : pending.history);

@@ -107,6 +107,11 @@ private:
     // An item whose NEWS row went in: its History row, written with the page.
     void Record(CHistoryEntry history) { m_pageHistory.push_back(std::move(history)); }
     bool HoldsAnyOf(const std::string& symbol);
+    void LearnSymbolHasNews(const std::string& symbol)
+    {
+        m_symbolsWithNews.insert(symbol);
+        m_symbolsWithoutNews.erase(symbol);
+    }
     bool Unsettled(const CNewsEntry& entry) const;
 
     CDatabase& m_db;

@@ -141,14 +141,15 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
     // pass, then 32 and 64 for the pages of a busy commit.
     constexpr std::size_t kMostRowsPerStatement = 64;
     constexpr std::size_t kValuesPerRow = 14;
-    static const std::string kColumns = "Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
+    // What a row writes: every column but Id, the search copies among them, which are never read back.
+    static const std::string kWritten = "Symbol, PublishedUtc, TimeText, Headline, Provider, Link, Source, "
                                         "FirstSeenUtc, Shown, Alerted, AlertPhrase, SearchText, FoldedText, StoredBy";
     auto rowsOfNext = [](std::size_t left) -> std::size_t {
         return left >= 64 ? 64 : left >= 32 ? 32 : std::min<std::size_t>(left, 16);
     };
     auto textsFor = [&rowsOfNext](const std::string& table) {
         std::vector<std::string> byCount(kMostRowsPerStatement + 1);
-        std::string text = std::string(Sql::kKeptWrite) + "INSERT INTO " + table + " (" + kColumns + ") VALUES ";
+        std::string text = std::string(Sql::kKeptWrite) + "INSERT INTO " + table + " (" + kWritten + ") VALUES ";
         for (std::size_t rows = 1; rows <= kMostRowsPerStatement; ++rows) {
             text += rows == 1 ? "" : ", ";
             text += "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''))";
@@ -160,13 +161,13 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
     };
     static const std::vector<std::string> direct = textsFor("History");
     static const std::vector<std::string> staged = textsFor("temp.HistoryPending");
-    static const std::string copy = std::string(Sql::kKeptWrite) + "INSERT INTO History (" + kColumns + ") SELECT " +
-                                    kColumns + " FROM temp.HistoryPending ORDER BY rowid";
+    static const std::string copy = std::string(Sql::kKeptWrite) + "INSERT INTO History (" + kWritten + ") SELECT " +
+                                    kWritten + " FROM temp.HistoryPending ORDER BY rowid";
     static const std::string empty = std::string(Sql::kKeptWrite) + "DELETE FROM temp.HistoryPending";
     // Emptied first as well: rows a failed copy left behind would go in with the next commit's. Where the table
     // cannot be made, the rows go straight in.
     const bool staging = !connection.OnServer() && !entries.empty() &&
-                         connection.Probe("CREATE TEMP TABLE IF NOT EXISTS HistoryPending AS SELECT " + kColumns +
+                         connection.Probe("CREATE TEMP TABLE IF NOT EXISTS HistoryPending AS SELECT " + kWritten +
                                           " FROM History WHERE 0") &&
                          connection.ExecutePrepared(empty);
     const std::vector<std::string>& texts = staging ? staged : direct;
