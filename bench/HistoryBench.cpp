@@ -33,14 +33,14 @@ std::string HeadlineOf(int row)
 }
 
 // A database file with a million History rows, kept in /tmp across runs and made with raw sqlite3 (the same
-// columns and triggers the program fills).
+// columns the program fills), all of them indexed.
 std::string MillionRowFile()
 {
     const std::string path = (std::filesystem::temp_directory_path() / "tallyvane-bench-history.dat").string();
     sqlite3* db = nullptr;
     if (std::filesystem::exists(path) && sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
         sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM History", -1, &count, nullptr);
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM History, HistoryIndexed WHERE Id <= UpToId", -1, &count, nullptr);
         const bool ready = count && sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int(count, 0) == kRows;
         sqlite3_finalize(count);
         sqlite3_close(db);
@@ -72,6 +72,8 @@ std::string MillionRowFile()
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    // Indexed for search, as the program's store does once it is idle.
+    sqlite3_exec(db, "UPDATE HistoryIndexed SET UpToId = (SELECT MAX(Id) FROM History)", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return path;
@@ -98,7 +100,7 @@ void BareCount(benchmark::State& state)
     sqlite3_open(path.c_str(), &db);
     for (auto _ : state) {
         sqlite3_stmt* count = nullptr;
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM History", -1, &count, nullptr);
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM History, HistoryIndexed WHERE Id <= UpToId", -1, &count, nullptr);
         sqlite3_step(count);
         benchmark::DoNotOptimize(sqlite3_column_int(count, 0));
         sqlite3_finalize(count);

@@ -10,7 +10,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '9');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '10');
 
 CREATE TABLE NEWS (
     symbol CITEXT,

@@ -8,7 +8,7 @@ CREATE TABLE SchemaInfo (
     Name TEXT,
     Value TEXT
 );
-INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '9');
+INSERT INTO SchemaInfo (Name, Value) VALUES ('Version', '10');
 
 CREATE TABLE NEWS (
     symbol TEXT COLLATE NOCASE,
@@ -120,10 +120,15 @@ CREATE INDEX HistoryBySymbol ON History (Symbol, PublishedUtc);
 CREATE INDEX HistoryByFirstSeen ON History (FirstSeenUtc);
 CREATE VIRTUAL TABLE HistorySearch USING fts5(SearchText, content='History', content_rowid='Id',
     tokenize="unicode61 remove_diacritics 2 tokenchars '.$'");
-CREATE TRIGGER HistorySearchAdd AFTER INSERT ON History BEGIN
-    INSERT INTO HistorySearch (rowid, SearchText) VALUES (new.Id, new.SearchText);
+-- The index holds the rows up to UpToId: rows are stored first and indexed when the store has time, by moving the
+-- mark on; until then a search reads their FoldedText.
+CREATE TABLE HistoryIndexed (UpToId INTEGER);
+INSERT INTO HistoryIndexed (UpToId) VALUES (0);
+CREATE TRIGGER HistorySearchCatchUp AFTER UPDATE OF UpToId ON HistoryIndexed BEGIN
+    INSERT INTO HistorySearch (rowid, SearchText)
+        SELECT Id, SearchText FROM History WHERE Id > old.UpToId AND Id <= new.UpToId;
 END;
-CREATE TRIGGER HistorySearchDrop AFTER DELETE ON History BEGIN
+CREATE TRIGGER HistorySearchDrop AFTER DELETE ON History WHEN old.Id <= (SELECT UpToId FROM HistoryIndexed) BEGIN
     INSERT INTO HistorySearch (HistorySearch, rowid, SearchText) VALUES ('delete', old.Id, old.SearchText);
 END;
 

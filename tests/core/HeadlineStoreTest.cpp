@@ -373,3 +373,32 @@ TEST(HeadlineStore, TextHashIsTheStartOfSha256)
 }
 
 } // namespace
+
+// Stored on the window thread, rows are indexed for search with the page that brings a batch of them; a search
+// finds those in between as well.
+TEST(HeadlineStore, HistoryRowsAreIndexedInBatchesAndFoundBeforeThen)
+{
+    CCoreFixture f;
+    CHeadlineStore store(f.db);
+    CHistoryReader reader(f.db);
+    CHistoryFilter zeppelin;
+    zeppelin.query = "zeppelin";
+    const auto indexed = [&f] {
+        return f.db.Count(
+            {"SELECT COUNT(*) FROM HistoryIndexed WHERE UpToId = (SELECT MAX(Id) FROM History)", EConnection::Primary});
+    };
+    for (std::size_t i = 1; i <= CHeadlineStore::kRowsIndexedTogether + 1; ++i) {
+        const std::string headline = "Story " + std::to_string(i) + " zeppelin";
+        ASSERT_TRUE(store.Store(CHeadlineStore::MakeEntry("IBM", Item(headline, "http://n/" + std::to_string(i)),
+                                                          "test", ESeenRule::QuotePage),
+                                true, 0));
+        ASSERT_EQ(reader.Count(zeppelin), static_cast<int>(i));
+        if (!OnPostgres()) {
+            EXPECT_EQ(indexed(), i == CHeadlineStore::kRowsIndexedTogether ? 1 : 0) << i;
+        }
+    }
+    if (!OnPostgres()) {
+        ASSERT_EQ(IndexNewHistory(f.primary, 100), 1);
+        EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch, rank) VALUES ('integrity-check', 1)"));
+    }
+}

@@ -24,6 +24,14 @@ CHistoryEntry Entry(const std::string& symbol, const std::string& headline, cons
     return e;
 }
 
+// A SQLite file's full-text index holds every row and no other, with its rank-1 check that reads the rows as well.
+void ExpectIndexWhole(CDbConnection& db)
+{
+    if (!OnPostgres()) {
+        EXPECT_TRUE(db.Execute("INSERT INTO HistorySearch (HistorySearch, rank) VALUES ('integrity-check', 1)"));
+    }
+}
+
 std::vector<std::string> Headlines(const std::vector<CHistoryEntry>& entries)
 {
     std::vector<std::string> texts;
@@ -53,19 +61,32 @@ TEST(History, FullTextAndFoldedSearchFindTheSameRows)
     if (OnPostgres()) {
         GTEST_SKIP() << "a server database has no full-text index; its searches are the folded ones";
     }
-    CCoreFixture withIndex;
+    // Indexed whole; indexed up to its fourth row, the rest found by their folded words until the index catches up;
+    // and a database without FTS5, which has no search index, where the reader reads the folded copy alone.
+    CCoreFixture indexed;
+    CCoreFixture partly;
     CCoreFixture without;
-    // A database without FTS5 has no search index; the reader falls back to the folded copy.
-    ASSERT_TRUE(without.primary.Execute("DROP TABLE HistorySearch"));
-    ASSERT_TRUE(without.primary.Execute("DROP TRIGGER HistorySearchAdd"));
-    ASSERT_TRUE(without.primary.Execute("DROP TRIGGER HistorySearchDrop"));
-    for (const CHistoryEntry& e : Stories()) {
-        ASSERT_TRUE(AddHistory(withIndex.primary, e));
-        ASSERT_TRUE(AddHistory(without.primary, e));
+    for (const char* dropped :
+         {"TRIGGER HistorySearchDrop", "TRIGGER HistorySearchCatchUp", "TABLE HistorySearch", "TABLE HistoryIndexed"}) {
+        ASSERT_TRUE(without.primary.Execute(std::string("DROP ") + dropped));
     }
-    CHistoryReader fullText(withIndex.db);
+    const std::vector<CHistoryEntry> stories = Stories();
+    for (std::size_t i = 0; i < stories.size(); ++i) {
+        ASSERT_TRUE(AddHistory(indexed.primary, stories[i]));
+        ASSERT_TRUE(AddHistory(partly.primary, stories[i]));
+        ASSERT_TRUE(AddHistory(without.primary, stories[i]));
+        if (i == 3) {
+            ASSERT_EQ(IndexNewHistory(partly.primary, 100), 1);
+        }
+    }
+    ASSERT_EQ(IndexNewHistory(indexed.primary, 100), 1);
+    ASSERT_EQ(IndexNewHistory(indexed.primary, 100), 0);
+    ExpectIndexWhole(indexed.primary);
+    CHistoryReader fullText(indexed.db);
+    CHistoryReader halfIndexed(partly.db);
     CHistoryReader folded(without.db);
     ASSERT_TRUE(fullText.UsesFullText());
+    ASSERT_TRUE(halfIndexed.UsesFullText());
     ASSERT_FALSE(folded.UsesFullText());
 
     struct
@@ -95,10 +116,14 @@ TEST(History, FullTextAndFoldedSearchFindTheSameRows)
         CHistoryFilter filter;
         filter.query = c.query;
         EXPECT_EQ(Headlines(fullText.Page(filter, 0, 50)), c.headlines) << "full text: " << c.query;
+        EXPECT_EQ(Headlines(halfIndexed.Page(filter, 0, 50)), c.headlines) << "half indexed: " << c.query;
         EXPECT_EQ(Headlines(folded.Page(filter, 0, 50)), c.headlines) << "folded: " << c.query;
         EXPECT_EQ(fullText.Count(filter), static_cast<int>(c.headlines.size())) << c.query;
+        EXPECT_EQ(halfIndexed.Count(filter), static_cast<int>(c.headlines.size())) << c.query;
         EXPECT_EQ(folded.Count(filter), static_cast<int>(c.headlines.size())) << c.query;
     }
+    ASSERT_EQ(IndexNewHistory(partly.primary, 100), 1);
+    ExpectIndexWhole(partly.primary);
 }
 
 TEST(History, FiltersAndPagesNewestFirst)
@@ -157,10 +182,12 @@ TEST(History, AManyRowedCommitKeepsEveryRowInOrderAndIndexed)
     }
     CHistoryFilter zeppelin;
     zeppelin.query = "zeppelin";
-    EXPECT_EQ(Headlines(reader.Page(zeppelin, 0, 10)), (std::vector<std::string>{"Story number100 zeppelin"}));
-    if (!OnPostgres()) {
-        EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch) VALUES ('integrity-check')"));
+    // Found before the rows are indexed, and after: in commits of 50 rows, the last of them part of one.
+    for (int commit = 0; commit < 4; ++commit) {
+        EXPECT_EQ(Headlines(reader.Page(zeppelin, 0, 10)), (std::vector<std::string>{"Story number100 zeppelin"}));
+        EXPECT_EQ(IndexNewHistory(f.primary, 50), OnPostgres() || commit == 3 ? 0 : 1);
     }
+    ExpectIndexWhole(f.primary);
 }
 
 TEST(History, RetentionDeletesOlderRowsAndTheirIndexEntries)
@@ -169,15 +196,19 @@ TEST(History, RetentionDeletesOlderRowsAndTheirIndexEntries)
     for (const CHistoryEntry& e : Stories()) {
         ASSERT_TRUE(AddHistory(f.primary, e));
     }
+    // Of the four rows deleted, two are indexed and two not yet.
+    IndexNewHistory(f.primary, 2);
     ASSERT_TRUE(DeleteHistoryBefore(f.db, "2026-12-14T00:00:00Z"));
     CHistoryReader reader(f.db);
     EXPECT_EQ(reader.Count({}), 3);
     CHistoryFilter merger;
     merger.query = "merger";
-    EXPECT_EQ(Headlines(reader.Page(merger, 0, 10)), (std::vector<std::string>{"Acme's merger talks \x93stall\x94"}));
-    if (!OnPostgres()) { // the full-text index is SQLite's
-        EXPECT_TRUE(f.primary.Execute("INSERT INTO HistorySearch (HistorySearch) VALUES ('integrity-check')"));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(Headlines(reader.Page(merger, 0, 10)),
+                  (std::vector<std::string>{"Acme's merger talks \x93stall\x94"}));
+        IndexNewHistory(f.primary, 100);
     }
+    ExpectIndexWhole(f.primary);
 }
 
 TEST(History, CsvExportReadsBackFieldForField)

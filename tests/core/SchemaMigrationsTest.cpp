@@ -6,6 +6,7 @@
 #include "core/log/LogFile.h"
 #include "core/storage/Database.h"
 #include "core/storage/DbConnection.h"
+#include "core/storage/History.h"
 #include "core/storage/SchemaMigrations.h"
 #include "core/storage/TableOps.h"
 
@@ -300,4 +301,55 @@ TEST(SchemaMigrationsOnStore, FeedItemStepKeepsRowsAndIsSafeTwice)
         EXPECT_NE(steps.find("NewsByFeedItem"), std::string::npos) << steps;
         EXPECT_NE(steps.find("NewsBySymbolAndText"), std::string::npos) << steps;
     }
+}
+
+// A database from before rows were indexed after they are stored, on the store the tests run on: its rows stay and
+// count as indexed, the step is safe twice, and from then on a row is indexed only when the mark passes it.
+TEST(SchemaMigrationsOnStore, SearchIndexStepKeepsRowsIndexedAndIsSafeTwice)
+{
+    CTempDir dir;
+    CTestStore store = FreshStore(dir);
+    CLogFile log{dir.File("Log.txt")};
+    CDbConnection db{log, store.connection, ""};
+    ASSERT_TRUE(db.Connect(store.path));
+    if (!OnPostgres()) {
+        for (const char* statement :
+             {"DROP TRIGGER HistorySearchCatchUp", "DROP TRIGGER HistorySearchDrop", "DROP TABLE HistoryIndexed",
+              "CREATE TRIGGER HistorySearchAdd AFTER INSERT ON History BEGIN INSERT INTO HistorySearch (rowid, "
+              "SearchText) VALUES (new.Id, new.SearchText); END",
+              "CREATE TRIGGER HistorySearchDrop AFTER DELETE ON History BEGIN INSERT INTO HistorySearch "
+              "(HistorySearch, rowid, SearchText) VALUES ('delete', old.Id, old.SearchText); END"}) {
+            ASSERT_TRUE(db.Execute(statement));
+        }
+    }
+    for (const char* headline : {"Acme zeppelin one", "Acme zeppelin two"}) {
+        ASSERT_TRUE(db.Execute("INSERT INTO History (Symbol, Headline, SearchText, FoldedText) VALUES ('ACME', ?, ?, "
+                               "' acme zeppelin ')",
+                               {std::string(headline), std::string(headline)}));
+    }
+    const std::string indexCheck = "INSERT INTO HistorySearch (HistorySearch, rank) VALUES ('integrity-check', 1)";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '9' WHERE Name = 'Version'"));
+        CMigrationOutcome outcome = MigrateSchema(db, store.path, log);
+        ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+        EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+        EXPECT_EQ(CountRows(db, "History"), 2);
+        if (!OnPostgres()) {
+            EXPECT_EQ(CountRows(db, "HistoryIndexed"), 1);
+            EXPECT_EQ(CountRows(db, "HistoryIndexed WHERE UpToId = 2"), 1);
+            EXPECT_TRUE(db.Execute(indexCheck));
+        }
+    }
+    if (OnPostgres()) {
+        return; // a server has no full-text index
+    }
+    ASSERT_TRUE(db.Execute("INSERT INTO History (Symbol, Headline, SearchText) VALUES ('ACME', 'three', 'zeppelin')"));
+    const std::string found = "HistorySearch WHERE HistorySearch MATCH 'zeppelin'";
+    EXPECT_EQ(CountRows(db, found), 2);
+    EXPECT_EQ(IndexNewHistory(db, 10), 1);
+    EXPECT_EQ(CountRows(db, found), 3);
+    ASSERT_TRUE(db.Execute("DELETE FROM History WHERE Id < 3"));
+    EXPECT_EQ(CountRows(db, found), 1);
+    EXPECT_TRUE(db.Execute(indexCheck));
 }

@@ -183,3 +183,30 @@ TEST_F(StoreWriter, APageMeetingARowAlreadyThereOrARefusedOneEndsAsItemByItem)
         }
     }
 }
+
+// Rows are indexed for search once the thread has had nothing to store for a moment, and before it ends.
+TEST_F(StoreWriter, StoredRowsAreIndexedWhenTheThreadIsIdleAndBeforeItEnds)
+{
+    const std::string indexedAll = "SELECT COUNT(*) FROM HistoryIndexed WHERE UpToId = (SELECT MAX(Id) FROM History)";
+    const std::string zeppelin = "SELECT COUNT(*) FROM HistorySearch WHERE HistorySearch MATCH 'zeppelin'";
+    {
+        CStoreWriter writer(core.log, core.store.connection, "", core.dbPath, core.waker);
+        ASSERT_TRUE(writer.Start());
+        writer.Submit(Page("IBM", {"One zeppelin", "Two"}));
+        EXPECT_EQ(Shown(Oldest(writer)), (std::vector<std::string>{"IBM One zeppelin", "IBM Two"}));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Rows(core.dbPath, indexedAll) != 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(Rows(core.dbPath, zeppelin), 1);
+        writer.Submit(Page("MSFT", {"Three zeppelin"}));
+    }
+    EXPECT_EQ(Rows(core.dbPath, indexedAll), 1);
+    EXPECT_EQ(Rows(core.dbPath, zeppelin), 2);
+    EXPECT_EQ(Rows(core.dbPath, "SELECT COUNT(*) FROM History"), 3);
+    CCoreFixture reader;
+    CDbConnection connection(reader.log, reader.store.connection, "");
+    ASSERT_TRUE(connection.Connect(core.dbPath));
+    EXPECT_TRUE(connection.Execute("INSERT INTO HistorySearch (HistorySearch, rank) VALUES ('integrity-check', 1)"));
+    EXPECT_EQ(core.LogText(), "");
+}

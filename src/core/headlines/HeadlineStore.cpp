@@ -1,5 +1,7 @@
 #include "core/headlines/HeadlineStore.h"
 
+#include <limits>
+
 #include "core/headlines/NewsValue.h"
 #include "core/storage/Database.h"
 #include "core/storage/History.h"
@@ -102,8 +104,14 @@ void CHeadlineStore::BeginPage()
 bool CHeadlineStore::CommitPage()
 {
     // A History row that cannot be written is logged; NEWS keeps its row.
-    AddHistoryRows(m_db.On(Sql::kNewsStore), std::move(m_pageHistory));
+    CDbConnection& connection = m_db.On(Sql::kNewsStore);
+    m_rowsUnindexed += m_indexWithCommit ? m_pageHistory.size() : 0;
+    AddHistoryRows(connection, std::move(m_pageHistory));
     m_pageHistory.clear();
+    if (m_rowsUnindexed >= kRowsIndexedTogether) {
+        IndexNewHistory(connection, std::numeric_limits<std::int32_t>::max());
+        m_rowsUnindexed = 0;
+    }
     if (!m_inPage) {
         return true;
     }

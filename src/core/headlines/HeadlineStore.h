@@ -54,6 +54,11 @@ public:
     explicit CHeadlineStore(CDatabase& db) : m_db(db) {}
     // The copy named in the History rows it stores, where several share the store; empty: none.
     void SetStoredBy(std::string copyId) { m_storedBy = std::move(copyId); }
+    // The History rows are indexed for search with the commit of the page that brings kRowsIndexedTogether of them
+    // (a commit of the index's mark costs about a third of storing a headline), unless the caller indexes them
+    // (IndexNewHistory). Until then a search reads them by their folded words.
+    static constexpr std::size_t kRowsIndexedTogether = 64;
+    void IndexHistoryLater() { m_indexWithCommit = false; }
 
     // Computes the keys; the texts are taken as they will be stored.
     static CNewsEntry MakeEntry(const std::string& symbol, const CHeadlineItem& item, const std::string& sourceName,
@@ -117,6 +122,8 @@ private:
     CDatabase& m_db;
     std::string m_storedBy;
     bool m_inPage = false;
+    bool m_indexWithCommit = true;
+    std::size_t m_rowsUnindexed = 0;          // written by this store since it last indexed
     std::vector<CHistoryEntry> m_pageHistory; // written together just before the page's commit
     // Symbols NEWS was found to hold rows of: rows leave only by deletes, after which a lookup finds nothing anyway.
     std::unordered_set<std::string> m_symbolsWithNews;

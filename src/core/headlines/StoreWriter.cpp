@@ -1,7 +1,10 @@
 #include "core/headlines/StoreWriter.h"
 
+#include <algorithm>
+
 #include "core/log/LogFile.h"
 #include "core/ports/IWaker.h"
+#include "core/storage/History.h"
 #include "core/storage/WalCheckpointer.h"
 
 CStoreWriter::CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path,
@@ -9,6 +12,7 @@ CStoreWriter::CStoreWriter(CLogFile& log, std::string connectionTemplate, std::s
     : m_log(log), m_connection(log, std::move(connectionTemplate), std::move(password)), m_file(std::move(path)),
       m_waker(waker)
 {
+    m_store.IndexHistoryLater();
     // A known fault is the store health's to tell, on the window thread, with the page it failed.
     m_connection.SetFaultSink([this](EDbFault fault, const std::string& message) {
         m_lastFault = fault;
@@ -108,12 +112,33 @@ bool CStoreWriter::Full() const
 
 void CStoreWriter::Run()
 {
+    const auto ready = [this] { return m_stop || !m_queue.empty(); };
+    bool unindexed = true;            // rows may wait for the index, an earlier run's too
+    bool indexing = false;            // under way: its next commit follows at once while nothing else comes
+    std::size_t rowsSinceIndexed = 0; // stored by this thread since the index last caught up
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty()) {
-            return; // stopping, with everything given written
+        bool idle = false;
+        if (!unindexed) {
+            m_wake.wait(lock, ready);
+        } else {
+            idle = !m_wake.wait_for(lock, indexing ? std::chrono::milliseconds(0) : kIdleBeforeIndexing, ready);
         }
+        const bool stopping = m_stop && m_queue.empty();
+        if (unindexed && (idle || stopping || rowsSinceIndexed >= kMostRowsUnindexed)) {
+            lock.unlock();
+            indexing = IndexHistory();
+            lock.lock();
+            // A failure is tried again after the next rows, not in a loop.
+            unindexed = indexing;
+            rowsSinceIndexed =
+                indexing ? rowsSinceIndexed - std::min<std::size_t>(rowsSinceIndexed, kMostRowsIndexedInOneCommit) : 0;
+            continue;
+        }
+        if (stopping) {
+            return; // with everything given written and indexed
+        }
+        indexing = false;
         std::vector<CTask> tasks;
         std::size_t pages = 0;
         std::size_t items = 0;
@@ -133,6 +158,8 @@ void CStoreWriter::Run()
         }
         for (std::size_t i = 0; i < done; ++i) {
             if (tasks[i].page) {
+                rowsSinceIndexed += tasks[i].page->items.size();
+                unindexed = unindexed || !tasks[i].page->items.empty();
                 m_stored.push_back(std::move(*tasks[i].page));
             }
         }
@@ -142,13 +169,32 @@ void CStoreWriter::Run()
     }
 }
 
-std::size_t CStoreWriter::Write(std::vector<CTask>& tasks)
+bool CStoreWriter::FollowFile()
 {
     const CFollowedFile::EFollow file = m_file.Follow(m_connection);
     if (file == CFollowedFile::EFollow::Reopened) {
         Configure();
     }
-    if (file == CFollowedFile::EFollow::Missing) {
+    return file != CFollowedFile::EFollow::Missing;
+}
+
+bool CStoreWriter::IndexHistory()
+{
+    if (!FollowFile() || !m_connection.BeginTransaction()) {
+        return false;
+    }
+    const int moved = IndexNewHistory(m_connection, kMostRowsIndexedInOneCommit);
+    if (moved >= 0 && m_connection.Commit()) {
+        return moved > 0;
+    }
+    // As after a failed commit of pages: the next turn connects afresh.
+    m_connection.Disconnect();
+    return false;
+}
+
+std::size_t CStoreWriter::Write(std::vector<CTask>& tasks)
+{
+    if (!FollowFile()) {
         for (CTask& task : tasks) {
             if (task.page) {
                 task.page->failed = true;

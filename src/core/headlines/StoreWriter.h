@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,8 @@ struct CPageToStore
 // item by the same rules as on the window thread; the pages waiting when the thread comes round share one
 // transaction, so one commit (the log's writes and the index's new segment) covers them, and a failed item gives up
 // only its own page. A page is answered once its transaction is committed: nothing of it is shown before. Alert marks
-// go in the same order, after the page they belong to.
+// go in the same order, after the page they belong to. The rows are indexed for search once the thread has had
+// nothing to store for a moment, or when many wait: until then a search finds them by their folded words.
 class CStoreWriter final
 {
 public:
@@ -46,6 +48,11 @@ public:
     static constexpr std::size_t kMostItemsInOneCommit = 300;
     // Given and not yet committed, past which the job waits before it gives more.
     static constexpr std::size_t kMostPagesQueued = 2 * kMostPagesInOneCommit;
+    // Indexing took a quarter of the thread's work in a sector's first round, where every headline is new; done
+    // after it, in commits of 1,000 rows, it costs a fifth less. A search reads 10,000 unindexed rows in about 3 ms.
+    static constexpr std::chrono::milliseconds kIdleBeforeIndexing{100};
+    static constexpr std::size_t kMostRowsUnindexed = 10000;
+    static constexpr std::int32_t kMostRowsIndexedInOneCommit = 1000;
 
     CStoreWriter(CLogFile& log, std::string connectionTemplate, std::string password, std::string path, IWaker& waker);
     // Everything given is stored before the thread ends.
@@ -84,6 +91,10 @@ private:
     // The tasks taken in one turn, in one transaction, up to and with the first page that fails: those after it are
     // written in a transaction of their own, since the failure may have undone this one. Returns how many were done.
     std::size_t Write(std::vector<CTask>& tasks);
+    // Reopens the file where it was replaced, the connection configured afresh; false while it is missing.
+    bool FollowFile();
+    // Indexes up to kMostRowsIndexedInOneCommit stored rows in a transaction of its own; true while more wait.
+    bool IndexHistory();
     // After a failure of the file or the connection (not of the statement), the next turn connects afresh.
     void LetGoAfter(EDbFault fault);
 

@@ -31,14 +31,22 @@ CQuery Conditions(const CHistoryFilter& filter, bool fullText)
 {
     CQuery query{" WHERE 1 = 1", {}};
     std::vector<CSearchTerm> terms = ParseSearch(filter.query);
-    if (!terms.empty() && fullText) {
-        query.where += " AND Id IN (SELECT rowid FROM HistorySearch WHERE HistorySearch MATCH ?)";
-        query.params.emplace_back(FullTextQuery(terms));
-    } else {
+    auto addFolded = [&query, &terms] {
         for (const std::string& pattern : LikePatterns(terms)) {
             query.where += " AND FoldedText LIKE ? ESCAPE '\\'";
             query.params.emplace_back(pattern);
         }
+    };
+    if (!terms.empty() && fullText) {
+        // Rows not indexed yet (see IndexNewHistory) by their folded words, which find the same rows. One list of
+        // ids, as an OR of the two would have the rows read in date order, every one of them.
+        query.where += " AND Id IN (SELECT rowid FROM HistorySearch WHERE HistorySearch MATCH ? UNION ALL SELECT Id "
+                       "FROM History WHERE Id > (SELECT UpToId FROM HistoryIndexed)";
+        query.params.emplace_back(FullTextQuery(terms));
+        addFolded();
+        query.where += ")";
+    } else {
+        addFolded();
     }
     if (!filter.symbol.empty()) {
         query.where += " AND Symbol = ?";
@@ -208,6 +216,30 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
     return written;
 }
 
+int IndexNewHistory(CDbConnection& connection, std::int32_t most)
+{
+    if (connection.OnServer()) {
+        return 0;
+    }
+    // To the most-th row past the mark, or to the newest where fewer wait. Kept compiled, with its trigger, as it
+    // may run for every page.
+    static const std::string text = std::string(Sql::kKeptWrite) +
+                                    "UPDATE HistoryIndexed SET UpToId = COALESCE((SELECT Id FROM History WHERE Id > "
+                                    "UpToId ORDER BY Id LIMIT 1 OFFSET ?), (SELECT MAX(Id) FROM History)) WHERE "
+                                    "UpToId < (SELECT MAX(Id) FROM History)";
+    const CDbParams params = {std::max<std::int32_t>(most, 1) - 1};
+    if (!connection.TryPrepared(text, params)) {
+        // A file without FTS5 has no index; any other failure is logged by the second try.
+        if (!connection.Probe("SELECT UpToId FROM HistoryIndexed WHERE 1 = 0")) {
+            return 0;
+        }
+        if (!connection.ExecutePrepared(text, params)) {
+            return -1;
+        }
+    }
+    return connection.WriteChanges() > 0 ? 1 : 0;
+}
+
 bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
                         const std::string& headline, const std::string& phrase)
 {
@@ -217,7 +249,9 @@ bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, co
 }
 
 CHistoryReader::CHistoryReader(CDatabase& db)
-    : m_connection(db.Secondary()), m_fullText(m_connection.Probe("SELECT rowid FROM HistorySearch WHERE 1 = 0"))
+    : m_connection(db.Secondary()),
+      m_fullText(
+          m_connection.Probe("SELECT HistorySearch.rowid, UpToId FROM HistorySearch, HistoryIndexed WHERE 1 = 0"))
 {
 }
 

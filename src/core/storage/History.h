@@ -50,6 +50,13 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry);
 // entries' texts are moved into the statement's values.
 bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries);
 
+// A SQLite file's full-text index holds the rows up to a mark: rows are stored first and indexed later, by moving
+// the mark on (its trigger indexes the rows it passes), so that a burst of new headlines is not held up by the
+// index; a search reads the rows past the mark by their folded words. Moves it over at most `most` rows, in the
+// caller's transaction if one is open: 1 when it moved, 0 when there was nothing to index (or no index), -1 when
+// it failed.
+int IndexNewHistory(CDbConnection& connection, std::int32_t most);
+
 // The newest row of this headline says which phrase raised its first alert.
 bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, const std::string& link,
                         const std::string& headline, const std::string& phrase);

@@ -146,6 +146,25 @@ const CMigrationStep kSteps[] = {
                        {"CREATE INDEX IF NOT EXISTS NewsByFeedItem ON NEWS (symbol, ItemId) WHERE ItemId IS NOT NULL",
                         "DROP INDEX IF EXISTS NewsBySymbolAndItem"});
      }},
+    {10, "History rows indexed for search after they are stored",
+     [](CDbConnection& db) {
+         if (db.OnServer() || !db.Probe("SELECT rowid FROM HistorySearch WHERE 1 = 0")) {
+             return true; // no full-text index
+         }
+         // Every row there is indexed already, by the insert trigger this step replaces.
+         return RunAll(
+             db,
+             {"CREATE TABLE IF NOT EXISTS HistoryIndexed (UpToId INTEGER)",
+              "INSERT INTO HistoryIndexed (UpToId) SELECT COALESCE((SELECT MAX(Id) FROM History), 0) WHERE NOT "
+              "EXISTS (SELECT 1 FROM HistoryIndexed)",
+              "DROP TRIGGER IF EXISTS HistorySearchAdd", "DROP TRIGGER IF EXISTS HistorySearchDrop",
+              "CREATE TRIGGER IF NOT EXISTS HistorySearchCatchUp AFTER UPDATE OF UpToId ON HistoryIndexed BEGIN INSERT "
+              "INTO HistorySearch (rowid, SearchText) SELECT Id, SearchText FROM History WHERE Id > old.UpToId AND Id "
+              "<= new.UpToId; END",
+              "CREATE TRIGGER HistorySearchDrop AFTER DELETE ON History WHEN old.Id <= (SELECT UpToId FROM "
+              "HistoryIndexed) BEGIN INSERT INTO HistorySearch (HistorySearch, rowid, SearchText) VALUES ('delete', "
+              "old.Id, old.SearchText); END"});
+     }},
 };
 
 bool FileExists(const std::string& path)
