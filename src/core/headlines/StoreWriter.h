@@ -33,12 +33,12 @@ struct CPageToStore
 };
 
 // Stores a SQLite file's new headlines from a thread and a connection of its own, so that the window thread goes on
-// to the next page while a page's rows and its full-text index are written. Pages are stored in the order given, each
-// item by the same rules as on the window thread; the pages waiting when the thread comes round share one
-// transaction, so one commit (the log's writes and the index's new segment) covers them, and a failed item gives up
-// only its own page. A page is answered once its transaction is committed: nothing of it is shown before. Alert marks
-// go in the same order, after the page they belong to. The rows are indexed for search once the thread has had
-// nothing to store for a moment, or when many wait: until then a search finds them by their folded words.
+// to the next page while a page's rows are written. Pages are stored in the order given, each item by the same rules
+// as on the window thread; the pages waiting when the thread comes round share one transaction, so one commit covers
+// them, and a failed item gives up only its own page. A page is answered once its transaction is committed: nothing of
+// it is shown before. Alert marks go in the same order, after the page they belong to. The rows are indexed for search
+// once the thread has had nothing to store for a moment, or when many wait: until then a search finds them by their
+// folded words.
 class CStoreWriter final
 {
 public:

@@ -141,10 +141,7 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
 
 bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries)
 {
-    // The full-text index writes out what it holds at every statement, so rows reach History in as few statements
-    // as can be: in a SQLite file, through a table of the connection's own that holds none of the indexes, copied
-    // in by one statement (8% fewer instructions than one statement each 64 rows, for commits of 300). The rows
-    // go in by statements of several rows, one text for each row count, kept compiled per connection (see
+    // The rows go in by statements of several rows, one text for each row count, kept compiled per connection (see
     // Sql::kKeptWrite) at about 2 kB a row, so the counts are 1 to 16, which a quote page's new headlines rarely
     // pass, then 32 and 64 for the pages of a busy commit.
     constexpr std::size_t kMostRowsPerStatement = 64;
@@ -155,9 +152,9 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
     auto rowsOfNext = [](std::size_t left) -> std::size_t {
         return left >= 64 ? 64 : left >= 32 ? 32 : std::min<std::size_t>(left, 16);
     };
-    auto textsFor = [&rowsOfNext](const std::string& table) {
+    static const std::vector<std::string> texts = [rowsOfNext] {
         std::vector<std::string> byCount(kMostRowsPerStatement + 1);
-        std::string text = std::string(Sql::kKeptWrite) + "INSERT INTO " + table + " (" + kWritten + ") VALUES ";
+        std::string text = std::string(Sql::kKeptWrite) + "INSERT INTO History (" + kWritten + ") VALUES ";
         for (std::size_t rows = 1; rows <= kMostRowsPerStatement; ++rows) {
             text += rows == 1 ? "" : ", ";
             text += "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''))";
@@ -166,19 +163,7 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
             }
         }
         return byCount;
-    };
-    static const std::vector<std::string> direct = textsFor("History");
-    static const std::vector<std::string> staged = textsFor("temp.HistoryPending");
-    static const std::string copy = std::string(Sql::kKeptWrite) + "INSERT INTO History (" + kWritten + ") SELECT " +
-                                    kWritten + " FROM temp.HistoryPending ORDER BY rowid";
-    static const std::string empty = std::string(Sql::kKeptWrite) + "DELETE FROM temp.HistoryPending";
-    // Emptied first as well: rows a failed copy left behind would go in with the next commit's. Where the table
-    // cannot be made, the rows go straight in.
-    const bool staging = !connection.OnServer() && !entries.empty() &&
-                         connection.Probe("CREATE TEMP TABLE IF NOT EXISTS HistoryPending AS SELECT " + kWritten +
-                                          " FROM History WHERE 0") &&
-                         connection.ExecutePrepared(empty);
-    const std::vector<std::string>& texts = staging ? staged : direct;
+    }();
     bool written = true;
     CDbParams params;
     for (std::size_t first = 0; first < entries.size();) {
@@ -209,10 +194,6 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
         written = connection.ExecutePrepared(texts[rows], params) && written;
         first = end;
     }
-    if (staging) {
-        written = connection.ExecutePrepared(copy) && written;
-        connection.ExecutePrepared(empty);
-    }
     return written;
 }
 
@@ -221,8 +202,7 @@ int IndexNewHistory(CDbConnection& connection, std::int32_t most)
     if (connection.OnServer()) {
         return 0;
     }
-    // To the most-th row past the mark, or to the newest where fewer wait. Kept compiled, with its trigger, as it
-    // may run for every page.
+    // To the most-th row past the mark, or to the newest where fewer wait; kept compiled with its trigger's program.
     static const std::string text = std::string(Sql::kKeptWrite) +
                                     "UPDATE HistoryIndexed SET UpToId = COALESCE((SELECT Id FROM History WHERE Id > "
                                     "UpToId ORDER BY Id LIMIT 1 OFFSET ?), (SELECT MAX(Id) FROM History)) WHERE "
