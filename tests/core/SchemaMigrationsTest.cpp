@@ -191,15 +191,28 @@ TEST_F(OlderDatabase, NewsIsSeenBySymbolValueAndLinkAndKeepsItsRows)
     EXPECT_EQ(MigrateSchema(db, path, log).result, EMigration::UpToDate);
 }
 
-// On the store the tests run on (SQLite or PostgreSQL): a database one step behind is brought up keeping its
-// rows, and running the step again changes nothing.
-TEST(SchemaMigrationsOnStore, LastStepKeepsRowsAndIsSafeTwice)
+// A fresh store of the kind the tests run on (SQLite or PostgreSQL), connected, to be taken back to an older step.
+struct SchemaMigrationsOnStore : ::testing::Test
 {
     CTempDir dir;
     CTestStore store = FreshStore(dir);
     CLogFile log{dir.File("Log.txt")};
     CDbConnection db{log, store.connection, ""};
-    ASSERT_TRUE(db.Connect(store.path));
+    void SetUp() override { ASSERT_TRUE(db.Connect(store.path)); }
+    // Takes the database back to the version and brings it up to the latest again.
+    void MigrateFrom(int version)
+    {
+        ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = ? WHERE Name = 'Version'", {std::to_string(version)}));
+        const CMigrationOutcome outcome = MigrateSchema(db, store.path, log);
+        ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
+        EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+    }
+};
+
+// On the store the tests run on (SQLite or PostgreSQL): a database one step behind is brought up keeping its
+// rows, and running the step again changes nothing.
+TEST_F(SchemaMigrationsOnStore, LastStepKeepsRowsAndIsSafeTwice)
+{
     ASSERT_TRUE(db.Execute("INSERT INTO NEWS (symbol, news, url) VALUES ('ACME', 123, 'http://a/1')"));
     ASSERT_TRUE(db.Execute("DROP TABLE History"));
     if (!OnPostgres()) {
@@ -224,13 +237,8 @@ TEST(SchemaMigrationsOnStore, LastStepKeepsRowsAndIsSafeTwice)
 
 // A database from just before users, on the store the tests run on: the step adds the column with every row kept
 // and nobody's yet, and each user's feed state is their own.
-TEST(SchemaMigrationsOnStore, UserStepKeepsRowsAndIsSafeTwice)
+TEST_F(SchemaMigrationsOnStore, UserStepKeepsRowsAndIsSafeTwice)
 {
-    CTempDir dir;
-    CTestStore store = FreshStore(dir);
-    CLogFile log{dir.File("Log.txt")};
-    CDbConnection db{log, store.connection, ""};
-    ASSERT_TRUE(db.Connect(store.path));
     ASSERT_TRUE(db.Execute("DROP INDEX FeedStateByUserAndUrl"));
     for (const char* table : kUserTables) {
         ASSERT_TRUE(db.Execute(std::string("ALTER TABLE ") + table + " DROP COLUMN UserName"));
@@ -259,14 +267,10 @@ TEST(SchemaMigrationsOnStore, UserStepKeepsRowsAndIsSafeTwice)
 
 // A database from before the item id index held only feed rows, on the store the tests run on: its rows stay, the
 // step is safe twice, and a feed lookup is answered by the new index.
-TEST(SchemaMigrationsOnStore, FeedItemStepKeepsRowsAndIsSafeTwice)
+TEST_F(SchemaMigrationsOnStore, FeedItemStepKeepsRowsAndIsSafeTwice)
 {
-    CTempDir dir;
-    CTestStore store = FreshStore(dir);
-    CLogFile log{dir.File("Log.txt")};
-    CDbConnection primary{log, store.connection, ""};
+    CDbConnection& primary = db;
     CDbConnection secondary{log, store.connection, ""};
-    ASSERT_TRUE(primary.Connect(store.path));
     ASSERT_TRUE(secondary.Connect(store.path));
     ASSERT_TRUE(primary.Execute("DROP INDEX NewsByFeedItem"));
     ASSERT_TRUE(primary.Execute("CREATE INDEX NewsBySymbolAndItem ON NEWS (symbol, ItemId)"));
@@ -277,21 +281,18 @@ TEST(SchemaMigrationsOnStore, FeedItemStepKeepsRowsAndIsSafeTwice)
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_TRUE(primary.Execute("UPDATE SchemaInfo SET Value = '8' WHERE Name = 'Version'"));
-        CMigrationOutcome outcome = MigrateSchema(primary, store.path, log);
-        ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
-        EXPECT_EQ(ReadSchemaVersion(primary), LatestSchemaVersion());
+        ASSERT_NO_FATAL_FAILURE(MigrateFrom(8));
         EXPECT_EQ(CountRows(primary, "NEWS"), 2);
     }
     EXPECT_FALSE(primary.Probe("DROP INDEX NewsBySymbolAndItem"));
 
-    CDatabase db(primary, secondary);
-    EXPECT_TRUE(db.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-2", "acme", "ffffffffffffffff"}));
-    EXPECT_TRUE(db.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-9", "acme", "00000000000000a1"}));
-    EXPECT_FALSE(db.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-9", "acme", "ffffffffffffffff"}));
-    EXPECT_FALSE(db.Exists(Sql::kNewsSeenInFeed, {"other", "guid-2", "other", "00000000000000a1"}));
+    CDatabase database(primary, secondary);
+    EXPECT_TRUE(database.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-2", "acme", "ffffffffffffffff"}));
+    EXPECT_TRUE(database.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-9", "acme", "00000000000000a1"}));
+    EXPECT_FALSE(database.Exists(Sql::kNewsSeenInFeed, {"acme", "guid-9", "acme", "ffffffffffffffff"}));
+    EXPECT_FALSE(database.Exists(Sql::kNewsSeenInFeed, {"other", "guid-2", "other", "00000000000000a1"}));
     if (!OnPostgres()) {
-        const std::vector<std::string> plan = db.ReadTexts(
+        const std::vector<std::string> plan = database.ReadTexts(
             {(std::string("EXPLAIN QUERY PLAN ") + Sql::kNewsSeenInFeed.text).c_str(), EConnection::Primary},
             {"acme", "guid-2", "acme", "ffffffffffffffff"}, 4, 256);
         std::string steps;
@@ -305,13 +306,8 @@ TEST(SchemaMigrationsOnStore, FeedItemStepKeepsRowsAndIsSafeTwice)
 
 // A database from before rows were indexed after they are stored, on the store the tests run on: its rows stay and
 // count as indexed, the step is safe twice, and from then on a row is indexed only when the mark passes it.
-TEST(SchemaMigrationsOnStore, SearchIndexStepKeepsRowsIndexedAndIsSafeTwice)
+TEST_F(SchemaMigrationsOnStore, SearchIndexStepKeepsRowsIndexedAndIsSafeTwice)
 {
-    CTempDir dir;
-    CTestStore store = FreshStore(dir);
-    CLogFile log{dir.File("Log.txt")};
-    CDbConnection db{log, store.connection, ""};
-    ASSERT_TRUE(db.Connect(store.path));
     if (!OnPostgres()) {
         for (const char* statement :
              {"DROP TRIGGER HistorySearchCatchUp", "DROP TRIGGER HistorySearchDrop", "DROP TABLE HistoryIndexed",
@@ -330,10 +326,7 @@ TEST(SchemaMigrationsOnStore, SearchIndexStepKeepsRowsIndexedAndIsSafeTwice)
     const std::string indexCheck = "INSERT INTO HistorySearch (HistorySearch, rank) VALUES ('integrity-check', 1)";
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_TRUE(db.Execute("UPDATE SchemaInfo SET Value = '9' WHERE Name = 'Version'"));
-        CMigrationOutcome outcome = MigrateSchema(db, store.path, log);
-        ASSERT_EQ(outcome.result, EMigration::Migrated) << outcome.error;
-        EXPECT_EQ(ReadSchemaVersion(db), LatestSchemaVersion());
+        ASSERT_NO_FATAL_FAILURE(MigrateFrom(9));
         EXPECT_EQ(CountRows(db, "History"), 2);
         if (!OnPostgres()) {
             EXPECT_EQ(CountRows(db, "HistoryIndexed"), 1);
