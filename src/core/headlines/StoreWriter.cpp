@@ -139,6 +139,8 @@ void CStoreWriter::Run()
             return; // with everything given written and indexed
         }
         indexing = false;
+        m_wake.wait_for(lock, kGatherBeforeCommit,
+                        [this] { return m_stop || m_queue.size() >= kMostPagesInOneCommit; });
         std::vector<CTask> tasks;
         std::size_t pages = 0;
         std::size_t items = 0;

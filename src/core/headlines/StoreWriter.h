@@ -46,6 +46,9 @@ public:
     // 7 to 10 ms here (300 items), still inside the 20 ms or so that another connection's write waits for the lock.
     static constexpr std::size_t kMostPagesInOneCommit = 32;
     static constexpr std::size_t kMostItemsInOneCommit = 300;
+    // Pages given close together share a commit: a commit costs about 0.1 ms of its own, and a sector's first round
+    // gives a page every 0.1 ms or so, which left nearly every page a commit of its own.
+    static constexpr std::chrono::milliseconds kGatherBeforeCommit{2};
     // Given and not yet committed, past which the job waits before it gives more.
     static constexpr std::size_t kMostPagesQueued = 2 * kMostPagesInOneCommit;
     // Indexing took a quarter of the thread's work in a sector's first round, where every headline is new; done
