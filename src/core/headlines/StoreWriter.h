@@ -46,13 +46,14 @@ public:
     // 7 to 10 ms here (300 items), still inside the 20 ms or so that another connection's write waits for the lock.
     static constexpr std::size_t kMostPagesInOneCommit = 32;
     static constexpr std::size_t kMostItemsInOneCommit = 300;
-    // Pages given close together share a commit: a commit costs about 0.1 ms of its own, and a sector's first round
-    // gives a page every 0.1 ms or so, which left nearly every page a commit of its own.
+    // Pages given close together share a commit: a commit costs about 0.1 ms of its own, and in a sector's first round
+    // a page comes every 0.1 ms or so, so that without the wait nearly every page would be a commit.
     static constexpr std::chrono::milliseconds kGatherBeforeCommit{2};
     // Given and not yet committed, past which the job waits before it gives more.
     static constexpr std::size_t kMostPagesQueued = 2 * kMostPagesInOneCommit;
-    // Indexing took a quarter of the thread's work in a sector's first round, where every headline is new; done
-    // after it, in commits of 1,000 rows, it costs a fifth less. A search reads 10,000 unindexed rows in about 3 ms.
+    // Indexed with each commit, a sector's first round (every headline new) would cost the thread nearly a third more;
+    // indexed afterwards in commits of 1,000 rows, the same rows cost nearly a third less than that. A search reads
+    // 10,000 unindexed rows in about 3 ms.
     static constexpr std::chrono::milliseconds kIdleBeforeIndexing{100};
     static constexpr std::size_t kMostRowsUnindexed = 10000;
     static constexpr std::int32_t kMostRowsIndexedInOneCommit = 1000;
