@@ -94,7 +94,7 @@ public:
     bool StoreItems(std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
                     std::vector<CNewsEntry>& toShow);
     // The History rows of items another thread's store is given, made on this thread: with their search copies
-    // they were 8% of the instructions of the store's thread, a sector's first round's limit.
+    // they are 8% of the instructions the store's thread would spend on a sector's first round.
     void MakeHistoryRows(std::vector<CPendingItem>& items, std::int64_t nowUtc) const;
     // The item's History row says which phrase first raised an alert for it.
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);

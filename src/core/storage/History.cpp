@@ -21,6 +21,13 @@ const char kColumns[] = "Id, Symbol, PublishedUtc, TimeText, Headline, Provider,
 constexpr int kCapacities[] = {24, 64, 32, 64, 1024, 256, 4096, 256, 32, 8, 8, 512, 256};
 constexpr int kExportPage = 1000;
 
+// A SQLite file with FTS5 has the index and its mark; any other database searches the folded copy alone.
+bool HoldsSearchIndex(CDbConnection& connection)
+{
+    return !connection.OnServer() &&
+           connection.Probe("SELECT HistorySearch.rowid, UpToId FROM HistorySearch, HistoryIndexed WHERE 1 = 0");
+}
+
 struct CQuery
 {
     std::string where;
@@ -199,18 +206,15 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
 
 int IndexNewHistory(CDbConnection& connection, std::int32_t most)
 {
-    if (connection.OnServer()) {
-        return 0;
-    }
     // To the most-th row past the mark, or to the newest where fewer wait; kept compiled with its trigger's program.
     static const std::string text = std::string(Sql::kKeptWrite) +
                                     "UPDATE HistoryIndexed SET UpToId = COALESCE((SELECT Id FROM History WHERE Id > "
                                     "UpToId ORDER BY Id LIMIT 1 OFFSET ?), (SELECT MAX(Id) FROM History)) WHERE "
                                     "UpToId < (SELECT MAX(Id) FROM History)";
     const CDbParams params = {std::max<std::int32_t>(most, 1) - 1};
-    if (!connection.TryPrepared(text, params)) {
-        // A file without FTS5 has no index; any other failure is logged by the second try.
-        if (!connection.Probe("SELECT UpToId FROM HistoryIndexed WHERE 1 = 0")) {
+    if (connection.OnServer() || !connection.TryPrepared(text, params)) {
+        // Any failure but a missing index is logged by the second try.
+        if (!HoldsSearchIndex(connection)) {
             return 0;
         }
         if (!connection.ExecutePrepared(text, params)) {
@@ -228,10 +232,7 @@ bool MarkHistoryAlerted(CDbConnection& connection, const std::string& symbol, co
                               {phrase, symbol, link, headline});
 }
 
-CHistoryReader::CHistoryReader(CDatabase& db)
-    : m_connection(db.Secondary()),
-      m_fullText(
-          m_connection.Probe("SELECT HistorySearch.rowid, UpToId FROM HistorySearch, HistoryIndexed WHERE 1 = 0"))
+CHistoryReader::CHistoryReader(CDatabase& db) : m_connection(db.Secondary()), m_fullText(HoldsSearchIndex(m_connection))
 {
 }
 
