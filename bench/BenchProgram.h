@@ -82,6 +82,5 @@ struct CBenchProgram
         return database;
     }
     int PagesRead() { return std::atoi(app->MainFrame()->PaneText(2).toStdString().c_str()); }
-    bool StoreSettled() { return app->HeadlineJob().StoreSettled(); }
     bool JobDone() { return app->Scheduler().JobCode() == kJobNone; }
 };

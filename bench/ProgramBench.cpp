@@ -27,6 +27,7 @@
 #include <ctime>
 #include <httplib.h>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "core/storage/TableOps.h"
 #include "core/web/PageSession.h"
 #include "gui/mainwnd/MainFrame.h"
+#include "gui/views/HeadlineListModel.h"
 
 namespace {
 double CpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
@@ -202,15 +204,30 @@ void Pages()
     const double sessionRate = SessionRate(sessionDir, site.Host(), symbols);
 
     // The program: the first round stores every headline; after it each page ends at its first headline. The round
-    // ends once its last page is read and every page given to the store is committed and shown; looked at every
-    // millisecond, as it lasts a tenth of a second or so.
+    // ends once a row of every security is shown, so once each of its pages is committed and shown; looked at every
+    // millisecond, as it lasts a tenth of a second or so. Not once nothing waits for the store: the site has a new
+    // headline now and then, so the pages of the second round keep giving it some.
     CBenchProgram program(site.Host());
     FillMarketGuide(program.app->Db(), site, "Technology");
+    auto* mainList = dynamic_cast<CHeadlineListModel*>(program.app->Services().lists.MainList());
+    if (!mainList) {
+        std::fprintf(stderr, "no headline window\n");
+        return;
+    }
+    std::set<std::string> symbolsShown;
+    QObject::connect(mainList, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            symbolsShown.insert(mainList->Text(row, 0));
+    });
     // Run, as a user would, on a window drawn once: its first drawing (about 15 ms here) is the start-up's.
     Wait(1000);
     clock.restart();
     program.app->PostThreadMessage(kMsgRun);
-    WaitFor([&] { return program.PagesRead() >= int(symbols.size()) && program.StoreSettled(); }, 300000, 1);
+    if (!WaitFor([&] { return symbolsShown.size() >= symbols.size(); }, 300000, 1)) {
+        std::fprintf(stderr, "the first round showed rows of %zu of the %zu securities\n", symbolsShown.size(),
+                     symbols.size());
+        return;
+    }
     double firstRate = symbols.size() * 1000.0 / std::max<qint64>(1, clock.elapsed());
     int startPages = program.PagesRead();
     double busyBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);

@@ -81,8 +81,6 @@ public:
     const std::string& Sector() const { return m_sector; }
     // "Waiting for www.sec.gov until 14:05:10" while every request it could make must wait, else empty.
     const std::string& WaitText() const { return m_waitText; }
-    // Every page handed to the store's thread is committed and taken back to be shown.
-    bool StoreSettled() const { return m_unsettledPages.empty(); }
 
 private:
     // Room made for a page's unseen items once the last page's went to the store: one allocation, not one per doubling.
