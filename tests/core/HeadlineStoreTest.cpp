@@ -209,6 +209,56 @@ TEST(HeadlineStore, APagesItemsReachHistoryTogetherInTheirOrder)
     }
 }
 
+TEST(HeadlineStore, APageGivenWholeKeepsEveryTextOfItsHistoryRowsAndHandsOverTheShownOnes)
+{
+    // The rows are written at the commit from the texts where they are, those of the shown items moved to toShow
+    // meanwhile: short texts (held inside the string) and long ones, rows made ahead on another thread or not.
+    for (const bool madeAhead : {false, true}) {
+        SCOPED_TRACE(madeAhead);
+        CCoreFixture f;
+        CHeadlineStore store(f.db);
+        std::vector<CPendingItem> items;
+        for (int i = 0; i < 3; ++i) {
+            CHeadlineItem item =
+                Item(i == 1 ? "Up" : "A long headline, number " + std::to_string(i), "http://n/" + std::to_string(i));
+            item.provider = i == 1 ? "AP" : "A provider with a long name";
+            item.timeText = "9:3" + std::to_string(i) + "AM";
+            item.publishedUtc = i == 2 ? 0 : 1797000000 + i;
+            items.push_back({CHeadlineStore::MakeEntry("IBM", item, "Quote page", ESeenRule::QuotePage), i != 1});
+        }
+        if (madeAhead) {
+            store.MakeHistoryRows(items, 1797600000);
+        }
+        std::vector<CNewsEntry> toShow;
+        store.BeginPage();
+        ASSERT_TRUE(store.StoreItems(items, false, 1797600000, toShow));
+        ASSERT_TRUE(store.CommitPage());
+
+        ASSERT_EQ(toShow.size(), 2u);
+        EXPECT_EQ(toShow[0].item.headline, "A long headline, number 0");
+        EXPECT_EQ(toShow[1].item.headline, "A long headline, number 2");
+        const std::vector<CHistoryEntry> rows = CHistoryReader(f.db).Page({}, 0, 10);
+        ASSERT_EQ(rows.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const CHistoryEntry& row = rows[2 - i]; // newest first
+            EXPECT_EQ(row.symbol, "IBM");
+            EXPECT_EQ(row.headline, i == 1 ? "Up" : "A long headline, number " + std::to_string(i));
+            EXPECT_EQ(row.provider, i == 1 ? "AP" : "A provider with a long name");
+            EXPECT_EQ(row.link, "http://n/" + std::to_string(i));
+            EXPECT_EQ(row.timeText, "9:3" + std::to_string(i) + "AM");
+            EXPECT_EQ(row.source, "Quote page");
+            EXPECT_EQ(row.firstSeenUtc, IsoUtc(1797600000));
+            EXPECT_EQ(row.publishedUtc, IsoUtc(i == 2 ? 1797600000 : 1797000000 + i));
+            EXPECT_EQ(row.shown, i != 1);
+        }
+        CHistoryFilter words;
+        words.query = "provider number 2";
+        EXPECT_EQ(CHistoryReader(f.db).Count(words), 1);
+        EXPECT_EQ(f.LogText(), "");
+    }
+}
+
 TEST(HeadlineStore, AFailedHistoryRowIsLoggedAndNewsKeepsItsRow)
 {
     CCoreFixture f;

@@ -87,8 +87,10 @@ bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
     if (!HoldsAnyOf(entry.symbol)) {
         return false;
     }
+    // Borrowed: a page's lookups are most of what the job does once the first round is over.
+    const CDbValue symbol = CDbValue::Borrowed(entry.symbol);
     if (entry.rule == ESeenRule::QuotePage) {
-        return m_db.Exists(Sql::kNewsSeenOnPage, {entry.symbol, entry.newsValue, entry.item.link});
+        return m_db.Exists(Sql::kNewsSeenOnPage, {symbol, entry.newsValue, CDbValue::Borrowed(entry.item.link)});
     }
     if (entry.item.itemId.empty()) {
         return m_db.Exists(Sql::kNewsSeenText, {entry.symbol, entry.textHash});
@@ -106,8 +108,10 @@ bool CHeadlineStore::CommitPage()
     // A History row that cannot be written is logged; NEWS keeps its row.
     CDbConnection& connection = m_db.On(Sql::kNewsStore);
     m_rowsUnindexed += m_indexWithCommit ? m_pageHistory.size() : 0;
-    AddHistoryRows(connection, std::move(m_pageHistory));
+    AddHistoryRows(connection, m_pageHistory);
     m_pageHistory.clear();
+    m_ownEntries.clear();
+    m_ownTexts.clear();
     if (m_rowsUnindexed >= kRowsIndexedTogether) {
         IndexNewHistory(connection, std::numeric_limits<std::int32_t>::max());
         m_rowsUnindexed = 0;
@@ -149,32 +153,45 @@ CStoreOutcome CHeadlineStore::Insert(const CNewsEntry& entry, bool shown, std::i
     // Its own row now, or one another copy stored first: either way NEWS holds the symbol's rows.
     LearnSymbolHasNews(entry.symbol);
     if (outcome.inserted) {
-        Record(HistoryRow(entry, shown, nowUtc));
+        // Kept until the commit: the caller's item may move on before it.
+        Record(m_ownEntries.emplace_back(entry), shown, m_ownTexts.emplace_back(HistoryTexts(entry, nowUtc)));
     }
     return outcome;
 }
 
-CHistoryEntry CHeadlineStore::HistoryRow(const CNewsEntry& entry, bool shown, std::int64_t nowUtc) const
+CHistoryTexts CHeadlineStore::HistoryTexts(const CNewsEntry& entry, std::int64_t nowUtc)
 {
-    CHistoryEntry history;
-    history.symbol = entry.symbol;
-    history.firstSeenUtc = IsoUtc(nowUtc);
-    history.publishedUtc = entry.item.publishedUtc > 0 ? IsoUtc(entry.item.publishedUtc) : history.firstSeenUtc;
-    history.timeText = entry.item.timeText;
-    history.headline = entry.item.headline;
-    history.provider = entry.item.provider;
-    history.link = entry.item.link;
-    history.source = entry.sourceName;
-    history.shown = shown;
-    history.storedBy = m_storedBy;
-    return history;
+    CHistoryTexts texts;
+    texts.firstSeenUtc = IsoUtc(nowUtc);
+    if (entry.item.publishedUtc > 0) {
+        texts.publishedUtc = IsoUtc(entry.item.publishedUtc);
+    }
+    texts.search = MakeSearchCopies(entry.item.headline, entry.item.provider, entry.symbol);
+    return texts;
+}
+
+void CHeadlineStore::Record(const CNewsEntry& entry, bool shown, const CHistoryTexts& texts)
+{
+    CHistoryRowView row;
+    row.symbol = entry.symbol;
+    row.publishedUtc = texts.publishedUtc.empty() ? texts.firstSeenUtc : texts.publishedUtc;
+    row.timeText = entry.item.timeText;
+    row.headline = entry.item.headline;
+    row.provider = entry.item.provider;
+    row.link = entry.item.link;
+    row.source = entry.sourceName;
+    row.firstSeenUtc = texts.firstSeenUtc;
+    row.shown = shown;
+    row.searchText = texts.search.searchText;
+    row.foldedText = texts.search.foldedText;
+    row.storedBy = m_storedBy;
+    m_pageHistory.push_back(row);
 }
 
 void CHeadlineStore::MakeHistoryRows(std::vector<CPendingItem>& items, std::int64_t nowUtc) const
 {
     for (CPendingItem& pending : items) {
-        pending.history = HistoryRow(pending.entry, pending.shown, nowUtc);
-        MakeSearchCopies(pending.history);
+        pending.history = HistoryTexts(pending.entry, nowUtc);
     }
 }
 
@@ -207,11 +224,11 @@ bool CHeadlineStore::InsertAllAtOnce(const std::vector<CPendingItem>& items)
         if (entry.rule != ESeenRule::QuotePage) {
             return false;
         }
-        params.emplace_back(entry.symbol);
+        params.push_back(CDbValue::Borrowed(entry.symbol));
         params.emplace_back(entry.newsValue);
-        params.emplace_back(entry.item.link);
-        params.emplace_back(entry.item.itemId);
-        params.emplace_back(entry.textHash);
+        params.push_back(CDbValue::Borrowed(entry.item.link));
+        params.push_back(CDbValue::Borrowed(entry.item.itemId));
+        params.push_back(CDbValue::Borrowed(entry.textHash));
     }
     return connection.TryPrepared(texts[items.size()], params);
 }
@@ -221,12 +238,17 @@ bool CHeadlineStore::StoreItems(std::vector<CPendingItem>& items, bool knownEnds
 {
     if (InsertAllAtOnce(items)) {
         LearnSymbolHasNews(items.front().entry.symbol);
+        // The rows are written from the texts where they end up, so toShow must not grow its storage meanwhile.
+        toShow.reserve(toShow.size() + items.size());
         for (CPendingItem& pending : items) {
-            // A copy: what the job's thread made is freed there, with the page, not here in its allocator's way.
-            Record(pending.history.symbol.empty() ? HistoryRow(pending.entry, pending.shown, nowUtc) : pending.history);
-            if (pending.shown) {
-                toShow.push_back(std::move(pending.entry));
+            if (!pending.history) {
+                pending.history = HistoryTexts(pending.entry, nowUtc);
             }
+            const CNewsEntry* entry = &pending.entry;
+            if (pending.shown) {
+                entry = &toShow.emplace_back(std::move(pending.entry));
+            }
+            Record(*entry, pending.shown, *pending.history);
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -29,12 +30,20 @@ struct CNewsEntry
     std::string textHash; // of the stored headline text, 16 hex digits
 };
 
+// What an item's History row holds besides the item's own texts.
+struct CHistoryTexts
+{
+    std::string publishedUtc; // empty: the time first seen
+    std::string firstSeenUtc;
+    CSearchCopies search;
+};
+
 // An unseen item of a page, in page order.
 struct CPendingItem
 {
     CNewsEntry entry;
-    bool shown = true;       // false: stored so that it counts as seen, neither shown nor alerted
-    CHistoryEntry history{}; // its History row, where made ahead (MakeHistoryRows); else made as it is stored
+    bool shown = true;                      // false: stored so that it counts as seen, neither shown nor alerted
+    std::optional<CHistoryTexts> history{}; // where made ahead (MakeHistoryRows); else made as it is stored
 };
 
 // What became of an item given to the store. A row that was there already (another copy stored the same headline
@@ -88,13 +97,15 @@ public:
     CStoreOutcome Store(const CNewsEntry& entry, bool shown, std::int64_t nowUtc);
     // A page's unseen items in order, inside BeginPage and CommitPage: the shown ones that went in are moved to
     // toShow, not copied, so that each text is freed by the thread that made it (copies made on a store's thread
-    // had the window thread wait on that thread's allocator to free them). An item already there ends the page
-    // unless knownEndsNothing (a feed, a page read again). False when an item failed: the rest of the page is given
-    // up and those before it stay.
+    // had the window thread wait on that thread's allocator to free them). Their History rows are written from
+    // the texts where they are, so items and toShow stay, unchanged, until CommitPage. An item already there ends
+    // the page unless knownEndsNothing (a feed, a page read again). False when an item failed: the rest of the page
+    // is given up and those before it stay.
     bool StoreItems(std::vector<CPendingItem>& items, bool knownEndsNothing, std::int64_t nowUtc,
                     std::vector<CNewsEntry>& toShow);
-    // The History rows of items another thread's store is given, made on this thread: with their search copies
-    // they are 8% of the instructions the store's thread would spend on a sector's first round.
+    // What the History rows of items another thread's store is given hold besides the items' own texts, made on
+    // this thread: the search copies are most of what a row costs to make, and in a sector's first round the
+    // store's thread is the busier.
     void MakeHistoryRows(std::vector<CPendingItem>& items, std::int64_t nowUtc) const;
     // The item's History row says which phrase first raised an alert for it.
     void MarkAlerted(const CNewsEntry& entry, const std::string& phrase);
@@ -108,9 +119,9 @@ private:
     // Every item of a quote page in one statement, which goes in whole or not at all; false where it cannot be used
     // or did not go in.
     bool InsertAllAtOnce(const std::vector<CPendingItem>& items);
-    CHistoryEntry HistoryRow(const CNewsEntry& entry, bool shown, std::int64_t nowUtc) const;
+    static CHistoryTexts HistoryTexts(const CNewsEntry& entry, std::int64_t nowUtc);
     // An item whose NEWS row went in: its History row, written with the page.
-    void Record(CHistoryEntry history) { m_pageHistory.push_back(std::move(history)); }
+    void Record(const CNewsEntry& entry, bool shown, const CHistoryTexts& texts);
     bool HoldsAnyOf(const std::string& symbol);
     void LearnSymbolHasNews(const std::string& symbol)
     {
@@ -123,8 +134,11 @@ private:
     std::string m_storedBy;
     bool m_inPage = false;
     bool m_indexWithCommit = true;
-    std::size_t m_rowsUnindexed = 0;          // written by this store since it last indexed
-    std::vector<CHistoryEntry> m_pageHistory; // written together just before the page's commit
+    std::size_t m_rowsUnindexed = 0; // written by this store since it last indexed
+    // Written together just before the page's commit: views of the items given or of the texts made here.
+    std::vector<CHistoryRowView> m_pageHistory;
+    std::deque<CNewsEntry> m_ownEntries; // for the rows of items stored one at a time
+    std::deque<CHistoryTexts> m_ownTexts;
     // Symbols NEWS was found to hold rows of: rows leave only by deletes, after which a lookup finds nothing anyway.
     std::unordered_set<std::string> m_symbolsWithNews;
     std::string m_symbolFoundEmpty; // in this page's lookups

@@ -272,12 +272,12 @@ bool CDbConnection::BindParams(std::vector<CParamSlot>& slots, const CDbParams& 
         CParamSlot& slot = slots[i];
         SQLRETURN rc = SQL_SUCCESS;
         if (value.IsText()) {
-            const std::string* text = &value.Text();
+            std::string_view text = value.Text();
             if (m_onServer) {
-                converted = Windows1252ToUtf8(*text);
-                text = &converted;
+                converted = Windows1252ToUtf8(text);
+                text = converted;
             }
-            const auto length = static_cast<SQLLEN>(text->size());
+            const auto length = static_cast<SQLLEN>(text.size());
             if (slot.kind != CParamSlot::EKind::Text || length > slot.capacity) {
                 slot.kind = CParamSlot::EKind::Text;
                 slot.capacity = std::max<SQLLEN>({length, 2 * slot.capacity, 64});
@@ -285,7 +285,9 @@ bool CDbConnection::BindParams(std::vector<CParamSlot>& slots, const CDbParams& 
                 rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, slot.capacity, 0,
                                       slot.text.get(), slot.capacity, &slot.indicator);
             }
-            std::memcpy(slot.text.get(), text->data(), text->size());
+            if (!text.empty()) { // a borrowed empty text may have no storage at all
+                std::memcpy(slot.text.get(), text.data(), text.size());
+            }
             slot.indicator = length;
         } else if (value.IsBig()) {
             if (slot.kind != CParamSlot::EKind::Big) {

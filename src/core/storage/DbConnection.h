@@ -19,6 +19,16 @@ public:
     CDbValue(std::string text) : m_isText(true), m_text(std::move(text)) {}
     CDbValue(const char* text) : m_isText(true), m_text(text) {}
     CDbValue(std::int32_t number) : m_isText(false), m_number(number) {}
+    // Text the caller keeps, unchanged, until the statement has run: bound with no copy of its own, so that a
+    // thread writing rows another thread made neither copies their texts nor frees them.
+    static CDbValue Borrowed(std::string_view text)
+    {
+        CDbValue value(static_cast<std::int32_t>(0));
+        value.m_isText = true;
+        value.m_borrowed = true;
+        value.m_view = text;
+        return value;
+    }
     // Milliseconds since 1970 and other values past 32 bits (a BIGINT column on a server).
     static CDbValue Big(std::int64_t number)
     {
@@ -30,14 +40,16 @@ public:
 
     bool IsText() const { return m_isText; }
     bool IsBig() const { return m_big; }
-    const std::string& Text() const { return m_text; }
+    std::string_view Text() const { return m_borrowed ? m_view : std::string_view(m_text); }
     std::int32_t Number() const { return m_number; }
     std::int64_t BigNumber() const { return m_bigNumber; }
 
 private:
     bool m_isText;
     bool m_big = false;
+    bool m_borrowed = false;
     std::string m_text;
+    std::string_view m_view;
     std::int32_t m_number = 0;
     std::int64_t m_bigNumber = 0;
 };

@@ -134,11 +134,16 @@ std::string IsoUtc(std::int64_t utc)
     return text;
 }
 
-void MakeSearchCopies(CHistoryEntry& entry)
+CSearchCopies MakeSearchCopies(std::string_view headline, std::string_view provider, std::string_view symbol)
 {
     // The full-text index reads the UTF-8 copy of the headline, provider and symbol.
-    entry.searchText = Windows1252ToUtf8(entry.headline + " " + entry.provider + " " + entry.symbol);
-    entry.foldedText = FoldedWords(entry.searchText);
+    std::string text;
+    text.reserve(headline.size() + provider.size() + symbol.size() + 2);
+    text.append(headline).append(" ").append(provider).append(" ").append(symbol);
+    CSearchCopies copies;
+    copies.searchText = Windows1252ToUtf8(text);
+    copies.foldedText = FoldedWords(copies.searchText);
+    return copies;
 }
 
 bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
@@ -147,6 +152,22 @@ bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry)
 }
 
 bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries)
+{
+    std::vector<CHistoryRowView> rows;
+    rows.reserve(entries.size());
+    for (CHistoryEntry& e : entries) {
+        if (e.searchText.empty()) {
+            CSearchCopies copies = MakeSearchCopies(e.headline, e.provider, e.symbol);
+            e.searchText = std::move(copies.searchText);
+            e.foldedText = std::move(copies.foldedText);
+        }
+        rows.push_back({e.symbol, e.publishedUtc, e.timeText, e.headline, e.provider, e.link, e.source, e.firstSeenUtc,
+                        e.shown, e.alerted, e.alertPhrase, e.searchText, e.foldedText, e.storedBy});
+    }
+    return AddHistoryRows(connection, rows);
+}
+
+bool AddHistoryRows(CDbConnection& connection, const std::vector<CHistoryRowView>& entries)
 {
     // The rows go in by statements of several rows, one text for each row count, kept compiled per connection (see
     // Sql::kKeptWrite) at about 2 kB a row, so the counts are 1 to 16, which a quote page's new headlines rarely
@@ -179,24 +200,16 @@ bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entrie
         params.clear();
         params.reserve(rows * kValuesPerRow);
         for (std::size_t i = first; i < end; ++i) {
-            CHistoryEntry& e = entries[i];
-            if (e.searchText.empty()) {
-                MakeSearchCopies(e);
+            const CHistoryRowView& e = entries[i];
+            for (std::string_view text :
+                 {e.symbol, e.publishedUtc, e.timeText, e.headline, e.provider, e.link, e.source, e.firstSeenUtc}) {
+                params.push_back(CDbValue::Borrowed(text));
             }
-            params.emplace_back(std::move(e.symbol));
-            params.emplace_back(std::move(e.publishedUtc));
-            params.emplace_back(std::move(e.timeText));
-            params.emplace_back(std::move(e.headline));
-            params.emplace_back(std::move(e.provider));
-            params.emplace_back(std::move(e.link));
-            params.emplace_back(std::move(e.source));
-            params.emplace_back(std::move(e.firstSeenUtc));
             params.emplace_back(std::int32_t(e.shown ? 1 : 0));
             params.emplace_back(std::int32_t(e.alerted ? 1 : 0));
-            params.emplace_back(std::move(e.alertPhrase));
-            params.emplace_back(std::move(e.searchText));
-            params.emplace_back(std::move(e.foldedText));
-            params.emplace_back(std::move(e.storedBy));
+            for (std::string_view text : {e.alertPhrase, e.searchText, e.foldedText, e.storedBy}) {
+                params.push_back(CDbValue::Borrowed(text));
+            }
         }
         written = connection.ExecutePrepared(texts[rows], params) && written;
         first = end;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDatabase;
@@ -31,8 +32,23 @@ struct CHistoryEntry
     std::string foldedText;
 };
 
-// Makes the entry's search copies from its headline, provider and symbol, on whichever thread makes the row.
-void MakeSearchCopies(CHistoryEntry& entry);
+// What the full-text index and a LIKE search read of a row, made from its headline, provider and symbol on
+// whichever thread makes the row.
+struct CSearchCopies
+{
+    std::string searchText;
+    std::string foldedText;
+};
+CSearchCopies MakeSearchCopies(std::string_view headline, std::string_view provider, std::string_view symbol);
+
+// A row as AddHistoryRows writes it, its search copies made: views of texts that stay unchanged until it returns.
+struct CHistoryRowView
+{
+    std::string_view symbol, publishedUtc, timeText, headline, provider, link, source, firstSeenUtc;
+    bool shown = true;
+    bool alerted = false;
+    std::string_view alertPhrase, searchText, foldedText, storedBy;
+};
 
 struct CHistoryFilter
 {
@@ -46,8 +62,9 @@ std::string IsoUtc(std::int64_t utc);
 
 // On the connection and in the transaction the NEWS insert uses.
 bool AddHistory(CDbConnection& connection, const CHistoryEntry& entry);
-// Many rows at once, in as few statements as the driver takes; false when any of them was not written. The
-// entries' texts are moved into the statement's values.
+// Many rows at once, in as few statements as the driver takes; false when any of them was not written.
+bool AddHistoryRows(CDbConnection& connection, const std::vector<CHistoryRowView>& rows);
+// The same for entries, their search copies made where empty.
 bool AddHistoryRows(CDbConnection& connection, std::vector<CHistoryEntry> entries);
 
 // A SQLite file's full-text index holds the rows up to a mark: rows are stored first and indexed later, by moving

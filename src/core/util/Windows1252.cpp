@@ -130,7 +130,7 @@ std::string Utf8ToWindows1252(const std::string& utf8, EControlChars controls)
     return out;
 }
 
-std::string Windows1252ToUtf8(const std::string& text)
+std::string Windows1252ToUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The program stores text as Windows-1252 bytes. Text from outside (feeds: UTF-8 after the XML parser) is
 // converted on the way in; the storage layer of a UTF-8 database converts both ways.
@@ -18,7 +19,7 @@ std::string Utf8ToWindows1252(const std::string& utf8, EControlChars controls = 
 
 // Every byte becomes its character; the five bytes Windows-1252 leaves undefined become the C1 code point of
 // the same number.
-std::string Windows1252ToUtf8(const std::string& text);
+std::string Windows1252ToUtf8(std::string_view text);
 
 // A headline's stored text: white space runs (Unicode spaces included) made one blank, trimmed, controls and
 // the bidirectional marks removed, then converted as Utf8ToWindows1252 does.
