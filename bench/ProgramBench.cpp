@@ -6,7 +6,8 @@
 //               `wrk -t1 -c1` on the same pages (goal: at least 0.5), a plain keep-alive client and the program's page
 //               session alone, one request at a time (the transfer with nothing else on the window thread; the job,
 //               which has the next request wait behind the one on its way, can pass it); and its first round, where
-//               every headline is new, against the steady round (goal: at least 0.5)
+//               every headline is new, against the steady round (goal: at least 0.5), of that sector and of one of
+//               thousands of securities
 //   memory      start-up to a visible window and the resident set before the first article of the program
 //               (bench_ProgramChild: the program's libraries only), against a minimal program (bench_MinimalWindow:
 //               a QMainWindow, Qt Widgets only) started the same way, the medians of three launches of each taken in
@@ -163,18 +164,81 @@ double SessionRate(const CTempDir& dir, const std::string& host, const std::vect
     return fetched * 1000.0 / elapsed.elapsed();
 }
 
-void Pages()
+// The program's first round of a sector, where every headline is new, and then its steady round, where each page ends
+// at its first headline, in pages per second; 0 for a first round that never showed every security.
+struct CRounds
 {
-    CFinanceSite site({5, 3000, 1, true});
-    site.Start(0);
+    double first = 0;
+    double steady = 0;
+    double steadyBusy = 0; // of the window thread, over the steady round
+};
+
+CRounds ProgramRounds(const CFinanceSite& site, const std::string& sector, std::size_t securities)
+{
+    // The first round ends once a row of every security is shown, so once each of its pages is committed and shown;
+    // looked at every millisecond, as it may last a tenth of a second. Not once nothing waits for the store: the site
+    // has a new headline now and then, so the pages of the second round keep giving it some. A row is inserted, or
+    // at the list's bound takes the place of the oldest (every row's data changes, the newest last).
+    CRounds rounds;
+    CBenchProgram program(site.Host());
+    FillMarketGuide(program.app->Db(), site, sector);
+    auto* mainList = dynamic_cast<CHeadlineListModel*>(program.app->Services().lists.MainList());
+    if (!mainList) {
+        std::fprintf(stderr, "no headline window\n");
+        return rounds;
+    }
+    std::set<std::string> symbolsShown;
+    QObject::connect(mainList, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            symbolsShown.insert(mainList->Text(row, 0));
+    });
+    QObject::connect(mainList, &QAbstractItemModel::dataChanged,
+                     [&] { symbolsShown.insert(mainList->Text(mainList->RowCount() - 1, 0)); });
+    // Run, as a user would, on a window drawn once: its first drawing (about 15 ms here) is the start-up's.
+    Wait(1000);
+    QElapsedTimer clock;
+    clock.start();
+    program.app->PostThreadMessage(kMsgRun);
+    if (!WaitFor([&] { return symbolsShown.size() >= securities; }, 300000, 1)) {
+        std::fprintf(stderr, "the first round showed rows of %zu of the %zu securities\n", symbolsShown.size(),
+                     securities);
+        return rounds;
+    }
+    rounds.first = securities * 1000.0 / std::max<qint64>(1, clock.elapsed());
+    const int startPages = program.PagesRead();
+    const double busyBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    clock.restart();
+    Wait(10000);
+    rounds.steady = (program.PagesRead() - startPages) * 1000.0 / clock.elapsed();
+    rounds.steadyBusy = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - busyBefore) * 1000.0 / clock.elapsed();
+    return rounds;
+}
+
+std::vector<std::string> LowerSymbolsOf(const CFinanceSite& site, const std::string& sector)
+{
     std::vector<std::string> symbols;
     for (const CSiteCompany& company : site.Companies()) {
-        if (company.sector == "Technology") {
+        if (company.sector == sector) {
             std::string lower = company.symbol;
             std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
             symbols.push_back(lower);
         }
     }
+    return symbols;
+}
+
+void PrintFirstRound(std::size_t securities, const CRounds& rounds)
+{
+    std::printf("first round: %zu securities, every headline new, %.0f pages/s against the steady %.0f, ratio %.2f "
+                "(goal >= 0.5)\n",
+                securities, rounds.first, rounds.steady, rounds.steady ? rounds.first / rounds.steady : 0.0);
+}
+
+void Pages()
+{
+    CFinanceSite site({5, 3000, 1, true});
+    site.Start(0);
+    const std::vector<std::string> symbols = LowerSymbolsOf(site, "Technology");
 
     // The limits: wrk on the same pages in the same order, and a plain client on them over one connection. The site
     // answers one page asked for again and again sooner than the sector's pages in turn (about 100 against 125 us of
@@ -203,47 +267,32 @@ void Pages()
     CTempDir sessionDir;
     const double sessionRate = SessionRate(sessionDir, site.Host(), symbols);
 
-    // The program: the first round stores every headline; after it each page ends at its first headline. The round
-    // ends once a row of every security is shown, so once each of its pages is committed and shown; looked at every
-    // millisecond, as it lasts a tenth of a second or so. Not once nothing waits for the store: the site has a new
-    // headline now and then, so the pages of the second round keep giving it some.
-    CBenchProgram program(site.Host());
-    FillMarketGuide(program.app->Db(), site, "Technology");
-    auto* mainList = dynamic_cast<CHeadlineListModel*>(program.app->Services().lists.MainList());
-    if (!mainList) {
-        std::fprintf(stderr, "no headline window\n");
-        return;
-    }
-    std::set<std::string> symbolsShown;
-    QObject::connect(mainList, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            symbolsShown.insert(mainList->Text(row, 0));
-    });
-    // Run, as a user would, on a window drawn once: its first drawing (about 15 ms here) is the start-up's.
-    Wait(1000);
-    clock.restart();
-    program.app->PostThreadMessage(kMsgRun);
-    if (!WaitFor([&] { return symbolsShown.size() >= symbols.size(); }, 300000, 1)) {
-        std::fprintf(stderr, "the first round showed rows of %zu of the %zu securities\n", symbolsShown.size(),
-                     symbols.size());
-        return;
-    }
-    double firstRate = symbols.size() * 1000.0 / std::max<qint64>(1, clock.elapsed());
-    int startPages = program.PagesRead();
-    double busyBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    clock.restart();
-    Wait(10000);
-    double programRate = (program.PagesRead() - startPages) * 1000.0 / clock.elapsed();
-    double busy = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - busyBefore) * 1000.0 / clock.elapsed();
+    const CRounds rounds = ProgramRounds(site, "Technology", symbols.size());
+    const double programRate = rounds.steady;
     std::printf("pages: headline job %.0f pages/s (window thread busy %.0f%%); wrk -t1 -c1 %.0f pages/s, ratio %.2f "
                 "(goal >= 0.5); plain client %.0f pages/s, ratio %.2f; wrk on one page %.0f pages/s, ratio %.2f\n",
-                programRate, busy * 100.0, wrkRate, wrkRate ? programRate / wrkRate : 0.0, plainRate,
+                programRate, rounds.steadyBusy * 100.0, wrkRate, wrkRate ? programRate / wrkRate : 0.0, plainRate,
                 programRate / plainRate, wrkOnePageRate, wrkOnePageRate ? programRate / wrkOnePageRate : 0.0);
     std::printf("page session alone: %.0f pages/s, %.2f of wrk, the job %.2f of it\n", sessionRate,
                 wrkRate ? sessionRate / wrkRate : 0.0, sessionRate ? programRate / sessionRate : 0.0);
-    std::printf("first round: %zu securities, every headline new, %.0f pages/s against the steady %.0f, ratio %.2f "
-                "(goal >= 0.5)\n",
-                symbols.size(), firstRate, programRate, programRate ? firstRate / programRate : 0.0);
+    PrintFirstRound(symbols.size(), rounds);
+
+    // A round of a few hundred pages lasts a tenth of a second, of which the round's start (the transfer library
+    // loaded, the store's first commit, the list's first rows drawn) takes about 20 ms, whatever the sector's size.
+    // The largest sectors of a real market hold thousands: here Technology of 30,000 companies. A new headline
+    // about every 20 s per symbol leaves its steady round, of half a second or so, as many pages with a new headline
+    // as the small sector's has. The site's first answer for a page costs it more than later ones (about 200
+    // against 175 us here), so it gives every page once before the program's round, as wrk and the plain client did
+    // for the small sector.
+    CFinanceSite large({5, 30000, 20, true});
+    large.Start(0);
+    const std::vector<std::string> largeSymbols = LowerSymbolsOf(large, "Technology");
+    httplib::Client warmer("127.0.0.1", large.Port());
+    warmer.set_keep_alive(true);
+    for (const std::string& symbol : largeSymbols) {
+        warmer.Get(("/q?s=" + symbol + "&d=t").c_str());
+    }
+    PrintFirstRound(largeSymbols.size(), ProgramRounds(large, "Technology", largeSymbols.size()));
 }
 
 struct CChildFigures
