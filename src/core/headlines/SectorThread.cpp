@@ -711,7 +711,7 @@ void CSectorThread::ShowNext()
         m_state = EHeadlineState::Request;
         return;
     }
-    m_entry = m_toShow[m_showCursor++];
+    m_entry = std::move(m_toShow[m_showCursor++]);
     m_state = m_custom ? EHeadlineState::CustomRow : EHeadlineState::MainRow;
 }
 

@@ -54,12 +54,18 @@ void CStoreWriter::Configure()
 
 void CStoreWriter::Submit(CPageToStore page)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_queue.push_back({std::move(page), {}, {}});
         ++m_unsettled;
+        // Only what ends the thread's waits: something to store, or a commit's worth gathered. Woken for each page
+        // of a first round, it woke only to wait again, and the job paid a system call per page.
+        wake = m_queue.size() == 1 || m_queue.size() == kMostPagesInOneCommit;
     }
-    m_wake.notify_one();
+    if (wake) {
+        m_wake.notify_one();
+    }
 }
 
 void CStoreWriter::MarkAlerted(const CNewsEntry& entry, const std::string& phrase)
