@@ -89,13 +89,14 @@ bool CHeadlineStore::IsSeen(const CNewsEntry& entry)
     }
     // Borrowed: a page's lookups are most of what the job does once the first round is over.
     const CDbValue symbol = CDbValue::Borrowed(entry.symbol);
+    const CDbValue textHash = CDbValue::Borrowed(entry.textHash);
     if (entry.rule == ESeenRule::QuotePage) {
         return m_db.Exists(Sql::kNewsSeenOnPage, {symbol, entry.newsValue, CDbValue::Borrowed(entry.item.link)});
     }
     if (entry.item.itemId.empty()) {
-        return m_db.Exists(Sql::kNewsSeenText, {entry.symbol, entry.textHash});
+        return m_db.Exists(Sql::kNewsSeenText, {symbol, textHash});
     }
-    return m_db.Exists(Sql::kNewsSeenInFeed, {entry.symbol, entry.item.itemId, entry.symbol, entry.textHash});
+    return m_db.Exists(Sql::kNewsSeenInFeed, {symbol, CDbValue::Borrowed(entry.item.itemId), symbol, textHash});
 }
 
 void CHeadlineStore::BeginPage()
